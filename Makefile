@@ -1,0 +1,54 @@
+# Front door: `make run` starts the program, `make test` runs every test.
+# Both install the Debian and Node.js packages they need first.
+.PHONY: all deps node-deps build run test test-unit test-sanitize fuzz-long bench release install clean
+
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+all: build
+
+deps:
+	@scripts/ensure-deps.sh
+
+node-deps: deps
+	@if [ ! -f tests/node_modules/.package-lock.json ] || [ tests/package-lock.json -nt tests/node_modules/.package-lock.json ]; then \
+	  npm ci --prefix tests --no-audit --no-fund; fi
+
+build: deps
+	cmake --preset dev >/dev/null
+	cmake --build build/dev -j $(JOBS)
+
+run: build
+	@scripts/run.sh build/dev/tovra
+
+test: deps node-deps
+	cmake --preset test
+	cmake --build build/test -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure --no-tests=error -j $(JOBS) -LE display
+	ctest --test-dir build/test --output-on-failure --no-tests=error -L display
+	$(MAKE) test-sanitize
+
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build build/sanitize -j $(JOBS)
+	ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j $(JOBS)
+
+# A longer fuzzing session than the one `make test` runs.
+fuzz-long: deps
+	cmake --preset sanitize
+	cmake --build build/sanitize -j $(JOBS)
+	scripts/fuzz.sh build/sanitize 600
+
+release: deps
+	cmake --preset release
+	cmake --build build/release -j $(JOBS)
+
+bench: release node-deps
+	scripts/bench.sh build/release
+
+install: release
+	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
+
+clean:
+	rm -rf build
