@@ -1,0 +1,77 @@
+// A web view inside a window: a child area that shows one page at a time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tovra/result.h"
+#include "tovra/shell/geometry.h"
+#include "tovra/url/url.h"
+
+namespace tovra::shell {
+
+class Window;
+
+// Why a top-level load of a view failed, as far as the program cares. The
+// backend maps its engine's errors onto these kinds.
+enum class LoadError {
+  cannot_connect,
+  connection_aborted,
+  connection_reset,
+  disconnected,
+  host_name_not_resolved,
+  server_unreachable,
+  timed_out,
+  certificate,
+  cancelled,
+  other,
+};
+
+struct LoadFailure {
+  std::string uri;  // the address of the page that failed, as the engine reports it
+  LoadError error = LoadError::other;
+  std::string engine_error;  // the engine's own text, for diagnostics
+};
+
+enum class NewWindowResponse { allow, deny };
+
+struct WebViewOptions {
+  std::string label;
+  // A local page by its relative path ("index.html"), served from the executable.
+  std::string first_page;
+  // Run at the start of every document of the view's main frame, before its own scripts.
+  std::vector<std::string> main_frame_scripts;
+  // Engine arguments; each backend applies what its engine has a counterpart for.
+  std::string engine_arguments;
+  bool drag_drop = true;
+  bool background_throttling = true;
+  LogicalPosition position;
+  LogicalSize size{1, 1};
+  // Called before every top-level navigation; false cancels it.
+  std::function<bool(const url::Url&)> on_navigation;
+  // Called when a page asks for a new window.
+  std::function<NewWindowResponse(const url::Url&)> on_new_window;
+  // Called when a top-level load finishes (true) or fails (false).
+  std::function<void(bool)> on_page_load;
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  virtual const std::string& label() const = 0;
+  virtual Window& window() = 0;
+
+  virtual Status set_position(PhysicalPosition position) = 0;
+  virtual Status set_size(PhysicalSize size) = 0;
+  virtual Status set_focus() = 0;
+  virtual Status navigate(const url::Url& address) = 0;
+
+  // Hands the shell a watcher for the view's failed top-level loads. The shell
+  // installs it later on the user-interface thread; an error here means the
+  // shell refused the task.
+  virtual Status watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) = 0;
+};
+
+}  // namespace tovra::shell
