@@ -69,10 +69,11 @@ class Url {
  private:
   friend class Parser;
   std::string href_;
-  // Offsets into href_ for the components; see parser.cpp.
-  std::uint32_t scheme_end_ = 0, username_end_ = 0, host_start_ = 0, host_end_ = 0,
-                port_start_ = 0, path_start_ = 0, query_start_ = 0, fragment_start_ = 0;
-  bool has_credentials_ = false, has_query_ = false, has_fragment_ = false;
+  // Offsets into href_ for the components; see url_record.cpp.
+  std::uint32_t scheme_end_ = 0, username_start_ = 0, username_end_ = 0, password_start_ = 0,
+                password_end_ = 0, host_start_ = 0, host_end_ = 0, path_start_ = 0, path_end_ = 0,
+                query_start_ = 0, query_end_ = 0, fragment_start_ = 0;
+  bool has_query_ = false, has_fragment_ = false;
   bool opaque_path_ = false;
   HostKind host_kind_ = HostKind::none;
   std::optional<std::uint16_t> port_;
