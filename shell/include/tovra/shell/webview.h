@@ -46,6 +46,9 @@ struct WebViewOptions {
   std::string engine_arguments;
   bool drag_drop = true;
   bool background_throttling = true;
+  // False: the engine draws the view without GPU compositing (cheaper for a
+  // small static page such as a title bar).
+  bool hardware_acceleration = true;
   LogicalPosition position;
   LogicalSize size{1, 1};
   // Called before every top-level navigation; false cancels it.

@@ -1,0 +1,35 @@
+// Hands an address to the desktop's default handler for its scheme through
+// GIO, never through a command line.
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include "gtk.ptr.h"
+#include "tovra/shell/services.h"
+
+namespace tovra::shell::gtk {
+namespace {
+
+class GioOpener final : public Opener {
+ public:
+  Status initialize(App&, const LaunchContext&) override { return {}; }
+
+  Status open(std::string_view address) override {
+    const std::string uri(address);
+    // With a display, the launch context carries the startup notification
+    // that lets the browser come to the front.
+    GObjectPtr<GAppLaunchContext> context;
+    if (GdkDisplay* display = gdk_display_get_default())
+      context = adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), out(error)))
+      return fail(error ? error->message : "no application opens " + uri);
+    return {};
+  }
+};
+
+}  // namespace
+}  // namespace tovra::shell::gtk
+
+namespace tovra::shell {
+std::unique_ptr<Opener> make_opener() { return std::make_unique<gtk::GioOpener>(); }
+}  // namespace tovra::shell

@@ -1,0 +1,202 @@
+// Web views on WebKitGTK: options become settings, user scripts and signal
+// handlers; positions and sizes cross the window's scale factor.
+#include "wkg.webview.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "gtk.compat.h"
+#include "tovra/shell/local_pages.h"
+#include "wkg.load_error.h"
+
+namespace tovra::shell::gtk {
+namespace {
+
+// The one engine argument WebKitGTK has a counterpart for: media that may play
+// without a user gesture.
+bool allows_autoplay(const std::string& engine_arguments) {
+  std::istringstream words(engine_arguments);
+  for (std::string word; words >> word;)
+    if (word == "--autoplay-policy=no-user-gesture-required") return true;
+  return false;
+}
+
+int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+std::string first_address(const std::string& page) {
+  return local_page_address(page.starts_with('/') ? page : "/" + page);
+}
+
+}  // namespace
+
+WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const WebViewOptions& options,
+                       CommandDispatch dispatch)
+    : label_(options.label),
+      window_(window),
+      on_navigation_(options.on_navigation),
+      on_new_window_(options.on_new_window),
+      on_page_load_(options.on_page_load) {
+  content_ = adopt(webkit_user_content_manager_new());
+  for (const std::string& source : options.main_frame_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+  }
+  bridge_ = std::make_unique<CommandBridge>(
+      content_.get(), [this, dispatch = std::move(dispatch)](const BridgeCall& call) -> Result<std::string> {
+        if (!dispatch) return fail("no command is allowed: " + call.command);
+        return dispatch(InvokeRequest{call.command, window_.label(), label_, call.page_address,
+                                      call.from_main_frame, call.arguments_json});
+      });
+
+  auto settings = adopt(webkit_settings_new());
+  if (allows_autoplay(options.engine_arguments))
+    webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+  if (!options.hardware_acceleration) compat::disable_accelerated_compositing(settings.get());
+
+  // Our own reference, beside the one the layout takes.
+  view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                               "user-content-manager", content_.get(), "settings",
+                                                               settings.get(), nullptr))));
+  WebKitWebView* v = view_.get();
+  g_signal_connect(v, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(v, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(v, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(v, "load-failed", G_CALLBACK(on_load_failed), this);
+  if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
+  // WebKitGTK has no control over throttling of hidden views; the engine
+  // decides (options.background_throttling has no counterpart here).
+
+  int scale = window_.scale();
+  gtk_layout_put(window_.layout(), GTK_WIDGET(v), to_logical(options.position.x * scale, scale),
+                 to_logical(options.position.y * scale, scale));
+  gtk_widget_set_size_request(GTK_WIDGET(v), std::max(1, static_cast<int>(std::lround(options.size.width))),
+                              std::max(1, static_cast<int>(std::lround(options.size.height))));
+  gtk_widget_show(GTK_WIDGET(v));
+  webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
+}
+
+WkgWebView::~WkgWebView() {
+  if (watch_source_) g_source_remove(watch_source_);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+}
+
+Status WkgWebView::alive() const {
+  if (window_.destroyed()) return fail("the view \"" + label_ + "\" is gone with its window");
+  return {};
+}
+
+Status WkgWebView::set_position(PhysicalPosition position) {
+  if (auto a = alive(); !a) return a;
+  int scale = window_.scale();
+  gtk_layout_move(window_.layout(), GTK_WIDGET(view_.get()), to_logical(position.x, scale),
+                  to_logical(position.y, scale));
+  return {};
+}
+
+Status WkgWebView::set_size(PhysicalSize size) {
+  if (auto a = alive(); !a) return a;
+  int scale = window_.scale();
+  // A zero height is a real layout (a window no taller than the title bar);
+  // GTK takes 0 as "nothing", so the view is hidden instead.
+  int width = to_logical(size.width, scale), height = to_logical(size.height, scale);
+  GtkWidget* widget = GTK_WIDGET(view_.get());
+  if (width == 0 || height == 0) {
+    gtk_widget_hide(widget);
+    return {};
+  }
+  gtk_widget_set_size_request(widget, width, height);
+  gtk_widget_show(widget);
+  return {};
+}
+
+Status WkgWebView::set_focus() {
+  if (auto a = alive(); !a) return a;
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+  return {};
+}
+
+Status WkgWebView::navigate(const url::Url& address) {
+  if (auto a = alive(); !a) return a;
+  ++navigations_;
+  webkit_web_view_load_uri(view_.get(), address.href().c_str());
+  return {};
+}
+
+Status WkgWebView::watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) {
+  if (auto a = alive(); !a) return a;
+  if (!watcher) return fail("an empty load watcher");
+  if (watcher_ || watch_source_) return fail("the view \"" + label_ + "\" is already watched");
+  watcher_ = std::move(watcher);
+  // Installed from the event loop, as the program asked: after the current
+  // handler (the setup step) has returned.
+  watch_source_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<WkgWebView*>(data);
+        self->watch_source_ = 0;
+        g_signal_connect(self->view_.get(), "load-failed", G_CALLBACK(on_watched_load_failed), self);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  return {};
+}
+
+gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer data) {
+  auto* self = static_cast<WkgWebView*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;  // responses: WebKit's default
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto target = url::Url::parse(uri ? uri : "");
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The shell opens no second window; the program hears of the request and
+    // may send the address elsewhere.
+    if (self->on_new_window_ && target) self->on_new_window_(*target);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!self->on_navigation_) return FALSE;
+  if (!target) {  // an address the program cannot read is not followed
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (self->on_navigation_(*target)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // no new windows; new-window requests were refused above
+}
+
+void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WkgWebView*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = false;
+  // A failed load finishes too; it has been reported as a failure already.
+  if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_ && self->on_page_load_) self->on_page_load_(true);
+}
+
+gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  auto* self = static_cast<WkgWebView*>(data);
+  self->load_failed_ = true;
+  if (self->on_page_load_) self->on_page_load_(false);
+  return FALSE;
+}
+
+gboolean WkgWebView::on_watched_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                            gpointer data) {
+  auto* self = static_cast<WkgWebView*>(data);
+  LoadFailure failure{uri ? uri : "", classify_load_error(error), error ? error->message : ""};
+  unsigned before = self->navigations_;
+  self->watcher_(*self, failure);
+  // When the watcher sent the view elsewhere, WebKit must not replace that
+  // navigation with its own error page.
+  return self->navigations_ != before;
+}
+
+}  // namespace tovra::shell::gtk

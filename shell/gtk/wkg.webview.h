@@ -1,0 +1,63 @@
+// A WebKitWebView placed inside a shell window.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gtk.ptr.h"
+#include "gtk.window.h"
+#include "tovra/shell/app.h"
+#include "tovra/shell/webview.h"
+#include "wkg.bridge.h"
+
+namespace tovra::shell::gtk {
+
+// Hands a page's command to the program, with the labels filled in.
+using CommandDispatch = std::function<Result<std::string>(const InvokeRequest&)>;
+
+class WkgWebView final : public WebView {
+ public:
+  WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const WebViewOptions& options,
+             CommandDispatch dispatch);
+  ~WkgWebView() override;
+  WkgWebView(const WkgWebView&) = delete;
+  WkgWebView& operator=(const WkgWebView&) = delete;
+
+  const std::string& label() const override { return label_; }
+  Window& window() override { return window_; }
+
+  Status set_position(PhysicalPosition position) override;
+  Status set_size(PhysicalSize size) override;
+  Status set_focus() override;
+  Status navigate(const url::Url& address) override;
+  Status watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) override;
+
+  WebKitWebView* web_view() const { return view_.get(); }
+  bool gone() const { return window_.destroyed(); }
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
+  static gboolean on_watched_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
+  Status alive() const;
+
+  std::string label_;
+  GtkShellWindow& window_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  std::unique_ptr<CommandBridge> bridge_;
+  GObjectPtr<WebKitWebView> view_;
+  std::function<bool(const url::Url&)> on_navigation_;
+  std::function<NewWindowResponse(const url::Url&)> on_new_window_;
+  std::function<void(bool)> on_page_load_;
+  std::function<void(WebView&, const LoadFailure&)> watcher_;
+  bool load_failed_ = false;
+  unsigned navigations_ = 0;  // navigate() calls, to see whether a watcher sent the view elsewhere
+  guint watch_source_ = 0;
+};
+
+}  // namespace tovra::shell::gtk
