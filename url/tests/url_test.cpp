@@ -160,6 +160,7 @@ TEST(Url, AppendedPairsReadBack) {
 }
 
 TEST(Url, BytesThatAreNotText) {
+  using namespace std::string_literals;
   struct Case {
     std::string input;
     const char* href;  // nullptr: must fail
@@ -170,9 +171,9 @@ TEST(Url, BytesThatAreNotText) {
       {"http://h/?\xE2\x82#\xED\xA0\x80", "http://h/?%EF%BF%BD#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
       {"http://h\xFF/", nullptr},
       {"http://h%FF/", nullptr},
-      {std::string("http://h/a\0b", 12), "http://h/a%00b"},
-      {std::string("\0\x1F http://h/ \x01", 17), "http://h/"},
-      {std::string("http://h\0/", 10), nullptr},
+      {"http://h/a\0b"s, "http://h/a%00b"},
+      {"\0\x1F http://h/ \x01"s, "http://h/"},
+      {"http://h\0/"s, nullptr},
       {"ht\ttp://h\n/\r", "http://h/"},
       {"http://h:99999999999999999999999999/", nullptr},
       {"http://0x100000000000000000000000/", nullptr},
