@@ -1,0 +1,108 @@
+// The memory of a program and every process it started, found through the
+// parent links in /proc. Reported two ways: PSS from smaps_rollup, and
+// distinct physical pages, each page frame that any process of the tree
+// maps counted once (from /proc/PID/pagemap, whose frame numbers only root
+// can read). PSS shifts with whatever else shares those pages on the
+// machine; the distinct page count does not.
+import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:fs';
+
+const PAGE = 4096;
+
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // The command name may hold spaces and parentheses; the fields after
+  // its closing parenthesis are state, then the parent id.
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+}
+
+// The process `root` and all its descendants.
+export function treePids(root) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const parent = parentOf(entry);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // The process ended while the table was read.
+    }
+  }
+  const tree = [];
+  const queue = [root];
+  while (queue.length) {
+    const pid = queue.shift();
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+function pssBytes(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
+  return match ? Number(match[1]) * 1024 : 0;
+}
+
+// The mappings that hold any resident page; reading the page map of the
+// others (the engines reserve tens of gigabytes of address space) finds
+// nothing.
+function residentRanges(pid) {
+  const ranges = [];
+  let range = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+    if (head) {
+      range = { start: parseInt(head[1], 16), end: parseInt(head[2], 16) };
+      continue;
+    }
+    const rss = /^Rss:\s+(\d+) kB/.exec(line);
+    if (rss && range && Number(rss[1]) > 0) ranges.push(range);
+  }
+  return ranges;
+}
+
+// Adds the frame numbers of the present pages of `pid` to `frames`;
+// returns false when the kernel hid them (not root).
+function addFrames(pid, frames) {
+  const fd = openSync(`/proc/${pid}/pagemap`, 'r');
+  let sawFrame = false;
+  let sawPresent = false;
+  try {
+    const chunk = Buffer.alloc(8 * 65536);
+    for (const { start, end } of residentRanges(pid)) {
+      for (let page = start / PAGE; page < end / PAGE;) {
+        const count = Math.min(65536, end / PAGE - page);
+        const read = readSync(fd, chunk, 0, count * 8, page * 8);
+        for (let at = 0; at + 8 <= read; at += 8) {
+          const high = chunk.readUInt32LE(at + 4);
+          if ((high & 0x80000000) === 0) continue;  // not present
+          sawPresent = true;
+          const frame = (high & 0x7fffff) * 2 ** 32 + chunk.readUInt32LE(at);
+          if (frame !== 0) sawFrame = true;
+          frames.add(frame);
+        }
+        page += count;
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+  return sawFrame || !sawPresent;
+}
+
+export function measureTree(root) {
+  const frames = new Set();
+  let pss = 0;
+  let processes = 0;
+  for (const pid of treePids(root)) {
+    try {
+      pss += pssBytes(pid);
+      if (!addFrames(pid, frames)) throw new Error('page frame numbers are hidden; run as root');
+      processes += 1;
+    } catch (error) {
+      if (error.code !== 'ENOENT' && error.code !== 'ESRCH') throw error;
+    }
+  }
+  return { distinctBytes: frames.size * PAGE, pssBytes: pss, processes };
+}

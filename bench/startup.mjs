@@ -1,0 +1,193 @@
+// Startup and memory benchmark. Starts tovra (built against a loopback
+// stand-in for the web app), the two-view floor program and, where it is
+// installed, Chromium's app mode on the same address, interleaved, each with
+// a fresh profile. Measures spawn → the ping reaching the stand-in, spawn →
+// the web app page's load event reported back, and the memory of the whole
+// process tree a few seconds after the load.
+//
+// Usage: node bench/startup.mjs --programs BUILD/bench-programs.json
+//          [--runs 7] [--settle 3] [--chromium /usr/bin/chromium | --no-chromium]
+// Needs a display (DISPLAY) and, to read physical page numbers, root.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { parseArgs } from 'node:util';
+import { startStandIn } from './stand_in.mjs';
+import { measureTree, treePids } from './process_tree.mjs';
+
+const { values: options } = parseArgs({
+  options: {
+    programs: { type: 'string' },
+    runs: { type: 'string', default: '7' },
+    settle: { type: 'string', default: '3' },
+    chromium: { type: 'string', default: '/usr/bin/chromium' },
+    'no-chromium': { type: 'boolean', default: false },
+    timeout: { type: 'string', default: '30' },
+  },
+});
+if (!options.programs) {
+  console.error('usage: node bench/startup.mjs --programs BUILD/bench-programs.json [--runs N]');
+  process.exit(2);
+}
+if (!process.env.DISPLAY) {
+  console.error('startup.mjs needs a display; scripts/bench.sh starts one');
+  process.exit(2);
+}
+
+const programs = JSON.parse(readFileSync(options.programs, 'utf8'));
+const runs = Number(options.runs);
+const settleMs = Number(options.settle) * 1000;
+const timeoutMs = Number(options.timeout) * 1000;
+const webUrl = new URL(programs.web_url);
+if (webUrl.hostname !== '127.0.0.1') {
+  console.error(`tovra was built for ${programs.web_url}; the benchmark needs a build for http://127.0.0.1:PORT`);
+  process.exit(2);
+}
+for (const name of ['tovra', 'floor']) {
+  if (!programs[name] || !existsSync(programs[name])) {
+    console.error(`${name} executable missing: ${programs[name] || '(not built)'}`);
+    process.exit(2);
+  }
+}
+
+const CHROMIUM_FLAGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+const standIn = await startStandIn(Number(webUrl.port));
+const start = `${standIn.origin}/start`;
+
+// Each program as a command line for a fresh profile folder.
+const contenders = [
+  { name: 'tovra', command: () => [programs.tovra] },
+  { name: 'floor', command: () => [programs.floor, start] },
+];
+if (!options['no-chromium'] && existsSync(options.chromium)) {
+  contenders.push({
+    name: 'chromium',
+    command: (profile) => [options.chromium, `--app=${start}`, `--user-data-dir=${join(profile, 'chromium')}`, ...CHROMIUM_FLAGS],
+  });
+} else {
+  console.log(`(Chromium not measured: ${options['no-chromium'] ? 'turned off' : `${options.chromium} not found`})`);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freshProfile() {
+  const root = mkdtempSync(join(tmpdir(), 'tovra-bench-'));
+  const env = { ...process.env };
+  for (const [variable, folder] of [
+    ['HOME', 'home'], ['XDG_CONFIG_HOME', 'config'], ['XDG_DATA_HOME', 'data'],
+    ['XDG_CACHE_HOME', 'cache'], ['XDG_STATE_HOME', 'state'], ['XDG_RUNTIME_DIR', 'runtime'],
+  ]) {
+    const path = join(root, folder);
+    mkdirSync(path, { mode: 0o700 });
+    env[variable] = path;
+  }
+  return { root, env };
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Ends the program and everything it started: the process group first, then
+// any descendant that left it, each by its own id.
+async function stop(child) {
+  const tree = treePids(child.pid);
+  try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
+  for (let i = 0; i < 50 && tree.some(alive); i++) await sleep(100);
+  for (const pid of tree.filter(alive)) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* gone meanwhile */ }
+  }
+  for (let i = 0; i < 50 && tree.some(alive); i++) await sleep(100);
+}
+
+async function runOnce(contender) {
+  const profile = freshProfile();
+  const [program, ...args] = contender.command(profile.root);
+  const record = standIn.expect();
+  const spawnedAt = performance.now();
+  const child = spawn(program, args, { env: profile.env, detached: true, stdio: 'ignore' });
+  let exited = null;
+  child.on('exit', (code, signal) => { exited = signal ?? code; });
+  try {
+    const deadline = spawnedAt + timeoutMs;
+    while (record.loaded === null && exited === null && performance.now() < deadline) await sleep(10);
+    if (record.loaded === null) {
+      throw new Error(`${contender.name}: ${exited !== null ? `exited (${exited})` : 'timed out'} before the web app page loaded`);
+    }
+    await sleep(settleMs);
+    const memory = measureTree(child.pid);
+    return {
+      ping: record.ping - spawnedAt,
+      loaded: record.loaded - spawnedAt,
+      distinct: memory.distinctBytes / 2 ** 20,
+      pss: memory.pssBytes / 2 ** 20,
+      processes: memory.processes,
+    };
+  } finally {
+    await stop(child);
+    rmSync(profile.root, { recursive: true, force: true });
+  }
+}
+
+const METRICS = [
+  ['ping', 'spawn → ping (ms)'],
+  ['loaded', 'spawn → page loaded (ms)'],
+  ['distinct', 'distinct pages (MiB)'],
+  ['pss', 'PSS (MiB)'],
+];
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const fmt = (x, digits = 0) => x.toFixed(digits);
+const summary = (xs, digits = 0) =>
+  `${fmt(median(xs), digits)} (${fmt(Math.min(...xs), digits)}–${fmt(Math.max(...xs), digits)})`;
+
+console.log(`warm-up: one run of each of ${contenders.map((c) => c.name).join(', ')}`);
+for (const contender of contenders) await runOnce(contender);
+await sleep(1000);
+
+const results = Object.fromEntries(contenders.map((c) => [c.name, []]));
+for (let round = 0; round < runs; round++) {
+  // A different program goes first in each round.
+  const order = contenders.map((_, i) => contenders[(i + round) % contenders.length]);
+  const line = [];
+  for (const contender of order) {
+    const r = await runOnce(contender);
+    results[contender.name].push(r);
+    line.push(`${contender.name} ${fmt(r.ping)}/${fmt(r.loaded)} ms ${fmt(r.distinct)}/${fmt(r.pss)} MiB (${r.processes} processes)`);
+    await sleep(1000);
+  }
+  console.log(`round ${round + 1}: ${line.join('; ')}`);
+}
+await standIn.close();
+
+console.log(`\n${runs} runs each after a warm-up; median (min–max)\n`);
+console.log(`| program | ${METRICS.map(([, label]) => label).join(' | ')} |`);
+console.log(`|---|${METRICS.map(() => '---').join('|')}|`);
+for (const contender of contenders) {
+  const rows = results[contender.name];
+  console.log(`| ${contender.name} | ${METRICS.map(([key]) => summary(rows.map((r) => r[key]))).join(' | ')} |`);
+}
+
+console.log('\nRatios against the floor, round by round; median (min–max)\n');
+console.log(`| program | ${METRICS.map(([, label]) => label.replace(/ \(.*\)$/, '')).join(' | ')} |`);
+console.log(`|---|${METRICS.map(() => '---').join('|')}|`);
+for (const contender of contenders.filter((c) => c.name !== 'floor')) {
+  const ratios = METRICS.map(([key]) =>
+    results[contender.name].map((r, i) => r[key] / results.floor[i][key]));
+  console.log(`| ${contender.name} / floor | ${ratios.map((xs) => summary(xs, 3)).join(' | ')} |`);
+}
