@@ -1,0 +1,154 @@
+// The window-state file: its exact layout, every malformed file read as an
+// empty map, and a save that never leaves a broken file behind.
+#include "window/window_state_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tovra::window {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+WindowStateMap sample_map() {
+  return {{"main", WindowRecord{1296, 720, -1920, 24, 2147483647, -2147483647 - 1, true, false, true, false}},
+          {"second", WindowRecord{4294967295u, 0, 0, 0, 0, 0, false, true, false, true}}};
+}
+
+class TempDir : public testing::Test {
+ protected:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "window-state-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_;
+};
+
+TEST(WindowStateFile, LayoutIsByteForByteTheExpectedFile) {
+  std::string expected = read_file(fs::path(TOVRA_WINDOW_TEST_DATA) / "window-state.json");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(serialize_window_state(sample_map()), expected);
+  EXPECT_EQ(parse_window_state(expected), sample_map());
+  EXPECT_EQ(serialize_window_state({}), "{}");
+}
+
+TEST(WindowStateFile, ExtraFieldsAreIgnoredAndOtherIndentationIsRead) {
+  auto map = parse_window_state(
+      R"({"main":{"fullscreen":false,"decorated":true,"visible":true,"maximized":false,)"
+      R"("prev_y":2,"prev_x":1,"y":20,"x":10,"height":600,"width":800,"theme":"dark"}, "x": )"
+      R"({"width":1,"height":1,"x":0,"y":0,"prev_x":0,"prev_y":0,"maximized":true,"visible":true,)"
+      R"("decorated":true,"fullscreen":false}})");
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.at("main"), (WindowRecord{800, 600, 10, 20, 1, 2, false, true, true, false}));
+}
+
+TEST(WindowStateFile, EveryMalformedFileIsAnEmptyMap) {
+  const std::string good = serialize_window_state(sample_map());
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  ASSERT_FALSE(parse_window_state(good).empty());
+  for (const std::string& text : {
+           std::string(""), std::string("   "), std::string("not json"), std::string("[]"),
+           std::string("null"), std::string("42"), std::string("{\"main\": []}"),
+           std::string("{\"main\": null}"), good.substr(0, good.size() - 1), good + "x",
+           with("    \"height\": 720,\n", ""),           // a field missing
+           with("\"width\": 1296", "\"width\": \"1296\""),  // wrong types
+           with("\"maximized\": true", "\"maximized\": 1"),
+           with("\"visible\": false", "\"visible\": null"),
+           with("\"width\": 1296", "\"width\": 1296.0"),
+           with("\"width\": 1296", "\"width\": 1.296e3"),
+           with("\"width\": 1296", "\"width\": -1"),  // out of range
+           with("\"width\": 4294967295", "\"width\": 4294967296"),
+           with("\"x\": -1920", "\"x\": 2147483648"),
+           with("\"prev_y\": -2147483648", "\"prev_y\": -2147483649"),
+           with("\"y\": 24", "\"y\": 99999999999999999999999"),
+       })
+    EXPECT_TRUE(parse_window_state(text).empty()) << text;
+}
+
+TEST_F(TempDir, SaveCreatesTheFolderAndLoadReadsItBack) {
+  fs::path file = dir_ / "config" / "com.tovra.desktop" / ".window-state.json";
+  EXPECT_TRUE(load_window_state(file).empty());
+  ASSERT_TRUE(save_window_state(file, sample_map()).ok());
+  EXPECT_EQ(read_file(file), serialize_window_state(sample_map()));
+  EXPECT_EQ(load_window_state(file), sample_map());
+  // Nothing but the file is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(TempDir, FailedSaveLeavesThePreviousFileWhole) {
+  fs::path file = dir_ / ".window-state.json";
+  ASSERT_TRUE(save_window_state(file, sample_map()).ok());
+  const std::string before = read_file(file);
+
+  if (geteuid() != 0) {
+    // A folder that cannot take the temporary file.
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(save_window_state(file, {}).ok());
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(read_file(file), before);
+  }
+  // The file's place is taken by a folder that cannot be replaced: the write
+  // of the new text succeeds, the rename fails, and no temporary file stays.
+  fs::path blocked = dir_ / "blocked";
+  fs::create_directories(blocked / "inside");
+  EXPECT_FALSE(save_window_state(blocked, sample_map()).ok());
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+
+  // A full disk, played by a file-size limit: the write stops part-way.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto saved = save_window_state(file, {{"other", WindowRecord{}}});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved.ok());
+  EXPECT_EQ(read_file(file), before);
+
+  // Only the previous file and the blocking folder are there: no temporary file stays.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST(WindowStateDirectory, FollowsXdgConfigHomeThenHome) {
+  setenv("XDG_CONFIG_HOME", "/x/config", 1);
+  setenv("HOME", "/home/ana", 1);
+  EXPECT_EQ(*window_state_directory("com.tovra.desktop"), fs::path("/x/config/com.tovra.desktop"));
+  setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(*window_state_directory("com.tovra.desktop"), fs::path("/home/ana/.config/com.tovra.desktop"));
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(*window_state_directory("com.tovra.desktop"), fs::path("/home/ana/.config/com.tovra.desktop"));
+  unsetenv("HOME");
+  EXPECT_FALSE(window_state_directory("com.tovra.desktop").ok());
+}
+
+}  // namespace
+}  // namespace tovra::window
