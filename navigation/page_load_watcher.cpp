@@ -1,0 +1,57 @@
+// The page-load watcher of the content view.
+#include "navigation/page_load_watcher.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/diagnostics.h"
+#include "app/web_url.h"
+#include "navigation/navigation_policy.h"
+#include "tovra/shell/local_pages.h"
+
+namespace tovra::navigation {
+
+std::optional<int> network_status(shell::LoadError error) {
+  using enum shell::LoadError;
+  switch (error) {
+    case cannot_connect: return 12;
+    case connection_aborted: return 9;
+    case connection_reset: return 10;
+    case disconnected: return 11;
+    case host_name_not_resolved: return 13;
+    case server_unreachable: return 6;
+    case timed_out: return 7;
+    case certificate:
+    case cancelled:
+    case other: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+url::Url fallback_address(const url::Url& failed) {
+  auto address = url::Url::parse(shell::local_page_address("/index.html"));
+  if (!address) std::abort();  // a fixed, well-formed address
+  address->append_query_pair("volver", failed.href());
+  return std::move(*address);
+}
+
+std::optional<url::Url> fallback_for(const shell::LoadFailure& failure, const url::Url& web_url) {
+  auto status = network_status(failure.error);
+  if (!status) return std::nullopt;
+  auto failed = url::Url::parse(failure.uri);
+  if (!failed) return std::nullopt;
+  // Foreign sites and the local pages are left alone; the connection page
+  // failing can therefore never lead back to itself.
+  if (!is_same_origin(*failed, web_url)) return std::nullopt;
+  diagnostic(failed->href() + " did not load (" + std::to_string(*status) + ")");
+  return fallback_address(*failed);
+}
+
+void on_page_load_failed(shell::WebView& view, const shell::LoadFailure& failure) {
+  if (auto fallback = fallback_for(failure, web_url())) {
+    // Best effort: a navigation that cannot start leaves the engine's own page.
+    (void)view.navigate(*fallback);
+  }
+}
+
+}  // namespace tovra::navigation
