@@ -1,0 +1,45 @@
+// Everything not set here keeps the shell's default: the window is visible
+// and resizable when created; user agent, data folder, zoom and developer
+// tools are the engine's own.
+#include "app/main_window.h"
+
+namespace tovra {
+
+shell::WindowOptions main_window_options(std::string_view title) {
+  shell::WindowOptions options;
+  options.label = kMainLabel;
+  options.title = title;
+  options.inner_size = {1440, 900};
+  options.min_inner_size = shell::LogicalSize{960, 600};
+  options.decorations = false;
+  options.shadow = true;
+  options.center = true;
+  return options;
+}
+
+shell::WebViewOptions title_bar_view_options() {
+  shell::WebViewOptions options;
+  options.label = kTitleBarLabel;
+  options.first_page = "titlebar.html";
+  options.engine_arguments = kEngineArguments;
+  options.drag_drop = false;
+  options.position = {0, 0};
+  options.size = {1, 1};
+  return options;
+}
+
+shell::WebViewOptions content_view_options(std::string bridge_script) {
+  shell::WebViewOptions options;
+  options.label = kMainLabel;
+  options.first_page = "index.html";
+  options.main_frame_scripts = {std::move(bridge_script)};
+  options.engine_arguments = kEngineArguments;
+  options.drag_drop = false;
+  options.background_throttling = false;
+  options.position = {0, 0};
+  options.size = {1, 1};
+  options.on_page_load = [](bool) {};  // nothing to do when a page finishes loading
+  return options;
+}
+
+}  // namespace tovra

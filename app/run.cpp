@@ -1,0 +1,78 @@
+// The single-instance guard is registered first so that a later launch hands
+// over and ends before any other service reads the command line or anything
+// is written.
+#include "app/run.h"
+
+#include <filesystem>
+
+#include "app/build_settings.h"
+#include "app/diagnostics.h"
+#include "app/setup.h"
+#include "app/startup_thread.h"
+#include "signin/pending_login.h"
+#include "signin/sign_in.h"
+#include "tovra/default_window_icon.h"
+#include "tovra/shell/services.h"
+
+namespace tovra {
+namespace {
+
+// The size Windows reports for large icons; a desktop without such a notion gets it too.
+constexpr int kWindowIconSize = 32;
+
+shell::LaunchContext launch_context(int argc, char** argv) {
+  shell::LaunchContext launch;
+  launch.arguments.assign(argv, argv + argc);
+  std::error_code error;
+  launch.working_directory = std::filesystem::current_path(error).string();
+  return launch;
+}
+
+}  // namespace
+
+Result<Startup> build_startup() {
+  auto config = config::make_app_config();
+  if (!config) return fail(config.error());
+  // The permission table joins the record here when the window commands land.
+  return Startup{std::move(*config), &config::embedded_pages()};
+}
+
+shell::AppBuilder make_app_builder(const Startup& startup) {
+  shell::AppBuilder builder;
+  builder.service(shell::make_single_instance_guard(on_later_launch));
+  // 2: the deep-link service, with startup.config.deep_link_schemes, goes here.
+  builder.service(shell::make_opener());
+  // 4: the window-state service (".window-state.json") goes here.
+
+  builder.manage(signin::PendingLogin{});
+
+  SetupSettings settings{startup.config.product_name, config::to_string(startup.config.package.version),
+                         std::string(kPlatformName), std::string(web_url_text())};
+  builder.setup([settings](shell::App& app) { return setup(app, settings); });
+
+  const config::PageStore* pages = startup.pages;
+  builder.local_pages([pages](std::string_view address) { return pages->serve(address); });
+  return builder;
+}
+
+shell::AppIdentity app_identity(const config::AppConfig& config) {
+  return {config.product_name, config.identifier, default_window_icon(kWindowIconSize, kWindowIconSize)};
+}
+
+void on_later_launch(shell::App& app, const shell::LaunchContext&) {
+  // The guard has already handed the arguments to the deep-link service.
+  signin::show_main_window(app);
+}
+
+void run(int argc, char** argv) {
+  Result<Startup> startup = fail("the startup thread did not run");
+  if (!run_on_thread_with_stack(kStartupStackBytes, [&startup] { startup = build_startup(); }))
+    fatal("unable to create thread with 8MiB stack");
+  if (!startup) fatal("the generated context failed during creation: " + startup.error());
+
+  Error error = shell::build_and_run(make_app_builder(*startup), app_identity(startup->config),
+                                     launch_context(argc, argv));
+  fatal("error while running Tovra: " + error.message);
+}
+
+}  // namespace tovra

@@ -1,0 +1,100 @@
+// `run` from start to exit against the fake shell, the services in their
+// order, and the startup thread's stack.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdio>
+
+#include "app/run.h"
+#include "app/startup_thread.h"
+#include "signin/pending_login.h"
+#include "tovra/shell/fake.h"
+
+namespace tovra {
+namespace {
+
+using shell::fake::FakeApp;
+
+TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStack) {
+  std::size_t stack = 0;
+  bool other_thread = false;
+  const pthread_t caller = pthread_self();
+  ASSERT_TRUE(run_on_thread_with_stack(kStartupStackBytes, [&] {
+                pthread_attr_t attributes;
+                ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+                pthread_attr_getstacksize(&attributes, &stack);
+                pthread_attr_destroy(&attributes);
+                other_thread = !pthread_equal(caller, pthread_self());
+              }).ok());
+  EXPECT_GE(stack, 8u * 1024 * 1024);
+  EXPECT_TRUE(other_thread);
+}
+
+TEST(Run, RegistersServicesStateAndPages) {
+  auto startup = build_startup();
+  ASSERT_TRUE(startup.ok()) << startup.error();
+  FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
+
+  ASSERT_EQ(app.services().size(), 2u);
+  EXPECT_NE(dynamic_cast<shell::fake::FakeSingleInstanceGuard*>(app.services()[0].get()), nullptr);
+  EXPECT_NE(dynamic_cast<shell::fake::RecordingOpener*>(app.services()[1].get()), nullptr);
+  EXPECT_EQ(app.state<signin::PendingLogin>().take(), std::nullopt);
+
+  auto page = app.serve_local_page("tovra-app://tovra.localhost/");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->content_type, "text/html");
+
+  ASSERT_TRUE(app.start().ok());
+  ASSERT_NE(app.fake_window("main"), nullptr);
+  EXPECT_EQ(app.fake_window("main")->options().title, "Tovra");
+  EXPECT_EQ(app.fake_webview("main")->options().main_frame_scripts.at(0),
+            "window.__TOVRA_DESKTOP__ = Object.freeze({ version: \"0.1.0\", platform: \"linux\", "
+            "webUrl: \"https://tovra.app\" });");
+}
+
+TEST(Run, LaterLaunchBringsTheWindowToTheFront) {
+  auto startup = build_startup();
+  ASSERT_TRUE(startup.ok());
+  FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
+  ASSERT_TRUE(app.start().ok());
+  auto& window = *app.fake_window("main");
+  ASSERT_TRUE(window.minimize().ok());
+  app.clear_calls();
+
+  app.service<shell::fake::FakeSingleInstanceGuard>()->hand_off(app, {{"tovra"}, "/"});
+  EXPECT_THAT(app.calls(), ::testing::ElementsAre("window main unminimize", "window main show",
+                                                  "window main set_focus", "view main set_focus"));
+}
+
+TEST(Run, IdentityComesFromTheRecord) {
+  auto startup = build_startup();
+  ASSERT_TRUE(startup.ok());
+  auto identity = app_identity(startup->config);
+  EXPECT_EQ(identity.product_name, "Tovra");
+  EXPECT_EQ(identity.identifier, "com.tovra.desktop");
+  ASSERT_TRUE(identity.default_icon.has_value());
+  EXPECT_EQ(identity.default_icon->width, 32u);
+  EXPECT_EQ(identity.default_icon->rgba.size(), 32u * 32 * 4);
+}
+
+// Runs the program with a loop that reports what it found, then ends.
+[[noreturn]] void run_and_report() {
+  shell::fake::set_event_loop([](FakeApp& app) {
+    auto* window = app.fake_window("main");
+    std::fprintf(stderr, "loop: window %s, %zu hooks\n", window ? "open" : "missing",
+                 window ? window->hook_count() : 0);
+  });
+  char program[] = "tovra";
+  char* argv[] = {program, nullptr};
+  run(1, argv);
+}
+
+TEST(RunDeathTest, EndsWithStatusZeroWhenTheLoopEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_and_report(), ::testing::ExitedWithCode(0), "loop: window open, 1 hooks");
+}
+
+}  // namespace
+}  // namespace tovra

@@ -1,0 +1,167 @@
+// The setup step against the fake shell: the window and views with their
+// options, the order of the steps, which failures stop it, and the hook that
+// lays the views out again.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/bridge_script.h"
+#include "app/main_window.h"
+#include "app/setup.h"
+#include "tovra/shell/fake.h"
+
+namespace tovra {
+namespace {
+
+using shell::fake::FakeApp;
+using shell::fake::make_monitor;
+using ::testing::ElementsAre;
+
+const SetupSettings kSettings{"Tovra", "0.1.0", "linux", "https://tovra.app"};
+
+std::unique_ptr<FakeApp> make_app(shell::fake::Screen screen = {{make_monitor(1920, 1080, 40)}, 1.0}) {
+  shell::AppBuilder builder;
+  builder.setup([](shell::App& app) { return setup(app, kSettings); });
+  return std::make_unique<FakeApp>(std::move(builder), std::move(screen));
+}
+
+TEST(Setup, BuildsTheWindowAndViewsInOrder) {
+  auto app = make_app();
+  ASSERT_TRUE(app->start().ok());
+  EXPECT_THAT(app->calls(),
+              ElementsAre("setup", "create_window main", "add_webview titlebar", "add_webview main",
+                          "view titlebar set_position 0,0", "view titlebar set_size 1440x32",
+                          "view main set_position 0,32", "view main set_size 1440x868",
+                          "window main set_resizable true", "view main set_focus", "window main on_event"));
+}
+
+TEST(Setup, WindowAndViewOptions) {
+  auto app = make_app();
+  ASSERT_TRUE(app->start().ok());
+
+  const auto& window = app->fake_window("main")->options();
+  EXPECT_EQ(window.title, "Tovra");
+  EXPECT_EQ(window.inner_size.width, 1440);
+  EXPECT_EQ(window.inner_size.height, 900);
+  ASSERT_TRUE(window.min_inner_size.has_value());
+  EXPECT_EQ(window.min_inner_size->width, 960);
+  EXPECT_EQ(window.min_inner_size->height, 600);
+  EXPECT_FALSE(window.decorations);
+  EXPECT_TRUE(window.shadow);
+  EXPECT_TRUE(window.center);
+  EXPECT_TRUE(window.visible);
+  EXPECT_TRUE(window.resizable);
+
+  const std::string engine_arguments =
+      "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --force_high_performance_gpu "
+      "--autoplay-policy=no-user-gesture-required";
+  const auto& bar = app->fake_webview("titlebar")->options();
+  EXPECT_EQ(bar.first_page, "titlebar.html");
+  EXPECT_EQ(bar.engine_arguments, engine_arguments);
+  EXPECT_FALSE(bar.drag_drop);
+  EXPECT_TRUE(bar.main_frame_scripts.empty());
+  EXPECT_FALSE(bar.on_navigation || bar.on_new_window || bar.on_page_load);
+
+  const auto& content = app->fake_webview("main")->options();
+  EXPECT_EQ(content.first_page, "index.html");
+  EXPECT_EQ(app->fake_webview("main")->address(), "tovra-app://tovra.localhost/index.html");
+  EXPECT_EQ(content.engine_arguments, engine_arguments);
+  EXPECT_FALSE(content.drag_drop);
+  EXPECT_FALSE(content.background_throttling);
+  EXPECT_THAT(content.main_frame_scripts,
+              ElementsAre("window.__TOVRA_DESKTOP__ = Object.freeze({ version: \"0.1.0\", platform: "
+                          "\"linux\", webUrl: \"https://tovra.app\" });"));
+  for (const auto* view : {&bar, &content}) {
+    EXPECT_EQ(view->position.x, 0);
+    EXPECT_EQ(view->position.y, 0);
+    EXPECT_EQ(view->size.width, 1);
+    EXPECT_EQ(view->size.height, 1);
+  }
+  EXPECT_TRUE(app->fake_webview("main")->focused());
+  EXPECT_TRUE(app->fake_window("main")->resizable());
+}
+
+TEST(Setup, FitsTheWindowBeforeTheFirstLayout) {
+  auto app = make_app({{make_monitor(1280, 800, 40)}, 1.0});
+  ASSERT_TRUE(app->start().ok());
+  EXPECT_THAT(app->calls_starting_with("window main"),
+              ElementsAre("window main set_size 1152x684", "window main center", "window main maximize",
+                          "window main set_resizable true", "window main on_event"));
+  // The layout already sees the maximized window.
+  EXPECT_EQ(app->fake_webview("main")->size(), (shell::PhysicalSize{1280, 760 - 32}));
+}
+
+TEST(Setup, StopsWhenTheWindowOrAViewCannotBeMade) {
+  const struct {
+    const char* failing;
+    const char* last_call;
+  } cases[] = {
+      {"create_window main", "create_window main"},
+      {"add_webview titlebar", "add_webview titlebar"},
+      {"add_webview main", "add_webview main"},
+      {"window main set_resizable", "window main set_resizable true"},
+  };
+  for (const auto& c : cases) {
+    auto app = make_app();
+    app->make_fail(c.failing);
+    auto status = app->start();
+    EXPECT_FALSE(status.ok()) << c.failing;
+    EXPECT_THAT(status.error(), ::testing::HasSubstr(std::string(c.failing) + " failed"));
+    EXPECT_EQ(app->calls().back(), c.last_call) << c.failing;
+  }
+}
+
+TEST(Setup, BestEffortStepsDoNotStopIt) {
+  for (const char* failing : {"view main set_focus", "window main on_event", "window main inner_size",
+                              "window main current_monitor", "view titlebar set_size"}) {
+    auto app = make_app();
+    app->make_fail(failing);
+    EXPECT_TRUE(app->start().ok()) << failing;
+    EXPECT_EQ(app->calls().back(), "window main on_event") << failing;
+  }
+}
+
+TEST(Setup, ResizeAndScaleChangesLayTheViewsOutAgain) {
+  auto app = make_app();
+  ASSERT_TRUE(app->start().ok());
+  auto& window = *app->fake_window("main");
+  auto& bar = *app->fake_webview("titlebar");
+  auto& content = *app->fake_webview("main");
+  app->process_events();
+  app->clear_calls();
+
+  window.user_resize({1000, 700});
+  app->process_events();
+  EXPECT_EQ(bar.size(), (shell::PhysicalSize{1000, 32}));
+  EXPECT_EQ(content.position(), (shell::PhysicalPosition{0, 32}));
+  EXPECT_EQ(content.size(), (shell::PhysicalSize{1000, 668}));
+
+  // The hook reads the window's scale, not the number the event carries.
+  window.change_scale_factor(1.5);
+  app->process_events();
+  EXPECT_EQ(bar.size(), (shell::PhysicalSize{1000, 48}));
+  EXPECT_EQ(content.size(), (shell::PhysicalSize{1000, 652}));
+
+  // Minimized: the views keep their bounds; restored: laid out again.
+  app->clear_calls();
+  ASSERT_TRUE(window.minimize().ok());
+  app->process_events();
+  EXPECT_THAT(app->calls(), ElementsAre("window main minimize"));
+  ASSERT_TRUE(window.unminimize().ok());
+  app->process_events();
+  EXPECT_THAT(app->calls(), ElementsAre("window main minimize", "window main unminimize",
+                                        "view titlebar set_position 0,0", "view titlebar set_size 1000x48",
+                                        "view main set_position 0,48", "view main set_size 1000x652"));
+
+  // Other events leave the views alone.
+  app->clear_calls();
+  shell::WindowEvent moved;
+  moved.kind = shell::WindowEvent::Kind::moved;
+  window.fire(moved);
+  shell::WindowEvent focused;
+  focused.kind = shell::WindowEvent::Kind::focused;
+  window.fire(focused);
+  EXPECT_THAT(app->calls(), ElementsAre());
+}
+
+}  // namespace
+}  // namespace tovra
