@@ -117,7 +117,11 @@ std::vector<Case> make_cases(const std::vector<json>& wpt) {
     std::u32string s;
     for (std::size_t length = 1 + pick(6); length > 0; --length) s += kNonAscii[pick(kNonAscii.size())];
     const char* shapes[] = {"http://", "https://a.", "sc://", "http://x/", "sc:", "", "?", "#"};
-    cases.push_back({shapes[pick(std::size(shapes))] + encode(s) + (pick(2) ? "/p" : ""), random_base()});
+    // One draw per statement, so that every compiler draws in the same order.
+    std::string input = shapes[pick(std::size(shapes))];
+    input += encode(s);
+    if (pick(2) == 1) input += "/p";
+    cases.push_back({input, random_base()});
   }
   return cases;
 }
