@@ -43,6 +43,9 @@ LoadError classify_load_error(const GError* error) {
         return LoadError::other;
     }
   }
+  // A navigation the program refused at its response ends here.
+  if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+    return LoadError::cancelled;
   return LoadError::other;
 }
 

@@ -23,6 +23,12 @@ bool allows_autoplay(const std::string& engine_arguments) {
 
 int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
 
+// Addresses whose load WebKit starts through its network stack or a
+// registered scheme handler, and so reports to the main frame's load events.
+bool is_loaded_address(const url::Url& address) {
+  return address.scheme() == "http" || address.scheme() == "https" || address.scheme() == kLocalPageScheme;
+}
+
 std::string first_address(const std::string& page) {
   return local_page_address(page.starts_with('/') ? page : "/" + page);
 }
@@ -63,7 +69,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   WebKitWebView* v = view_.get();
   g_signal_connect(v, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(v, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(v, "load-changed", G_CALLBACK(on_load_changed), this);
+  // After WebKit's own handler, which sets the address the load is for.
+  g_signal_connect_after(v, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(v, "load-failed", G_CALLBACK(on_load_failed), this);
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   // WebKitGTK has no control over throttling of hidden views; the engine
@@ -75,7 +82,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   gtk_widget_set_size_request(GTK_WIDGET(v), std::max(1, static_cast<int>(std::lround(options.size.width))),
                               std::max(1, static_cast<int>(std::lround(options.size.height))));
   gtk_widget_show(GTK_WIDGET(v));
-  webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
+  requested_ = first_address(options.first_page);
+  webkit_web_view_load_uri(v, requested_.c_str());
 }
 
 WkgWebView::~WkgWebView() {
@@ -121,7 +129,8 @@ Status WkgWebView::set_focus() {
 Status WkgWebView::navigate(const url::Url& address) {
   if (auto a = alive(); !a) return a;
   ++navigations_;
-  webkit_web_view_load_uri(view_.get(), address.href().c_str());
+  requested_ = address.href();
+  webkit_web_view_load_uri(view_.get(), requested_.c_str());
   return {};
 }
 
@@ -146,28 +155,43 @@ Status WkgWebView::watch_load_failures(std::function<void(WebView&, const LoadFa
 gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;  // responses: WebKit's default
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!self->on_navigation_ || !webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    self->judged_ = true;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (self->allows(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto target = url::Url::parse(uri ? uri : "");
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // The shell opens no second window; the program hears of the request and
     // may send the address elsewhere.
+    auto target = url::Url::parse(uri ? uri : "");
     if (self->on_new_window_ && target) self->on_new_window_(*target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (!self->on_navigation_) return FALSE;
-  if (!target) {  // an address the program cannot read is not followed
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (self->on_navigation_(*target)) return FALSE;
+  // WebKitGTK asks this for child frames too and does not say which frame
+  // navigates. Loads through the network or the local page scheme are judged
+  // at their main resource's response (or at their failure), which names the
+  // main frame; the other schemes (about:, data:, mailto: and the like) load
+  // nothing and are judged here.
+  auto target = url::Url::parse(uri ? uri : "");
+  if (target && is_loaded_address(*target)) return FALSE;
+  if (self->allows(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+bool WkgWebView::allows(const char* uri) {
+  auto target = url::Url::parse(uri ? uri : "");
+  return target && on_navigation_(*target);  // an address the program cannot read is not followed
 }
 
 GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -176,13 +200,20 @@ GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpoint
 
 void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
-  if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = false;
+  if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = self->judged_ = false;
   // A failed load finishes too; it has been reported as a failure already.
   if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_ && self->on_page_load_) self->on_page_load_(true);
 }
 
-gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
+  // A load that failed before any response was never judged: the program
+  // decides now, and a refused address leaves the view on its page, with no
+  // error page and no failure to report.
+  if (self->on_navigation_ && !self->judged_) {
+    self->judged_ = true;
+    if (!self->allows(uri)) return TRUE;
+  }
   self->load_failed_ = true;
   if (self->on_page_load_) self->on_page_load_(false);
   return FALSE;

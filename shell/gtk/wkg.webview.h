@@ -45,6 +45,7 @@ class WkgWebView final : public WebView {
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
   static gboolean on_watched_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
   Status alive() const;
+  bool allows(const char* uri);
 
   std::string label_;
   GtkShellWindow& window_;
@@ -56,6 +57,8 @@ class WkgWebView final : public WebView {
   std::function<void(bool)> on_page_load_;
   std::function<void(WebView&, const LoadFailure&)> watcher_;
   bool load_failed_ = false;
+  bool judged_ = false;  // the current main-frame load has passed the navigation hook
+  std::string requested_;     // the last address given to WebKit to load
   unsigned navigations_ = 0;  // navigate() calls, to see whether a watcher sent the view elsewhere
   guint watch_source_ = 0;
 };

@@ -1,0 +1,114 @@
+// A small program on the GTK backend alone, for the backend's end-to-end
+// tests: one window with one view that opens the address given as the first
+// argument and reports what the backend tells it, one line per event, on
+// standard output.
+#include <cstdio>
+#include <string>
+
+#include "tovra/shell/backend.h"
+#include "tovra/shell/services.h"
+
+namespace shell = tovra::shell;
+
+namespace {
+
+void report(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+const char* kind_name(shell::LoadError error) {
+  switch (error) {
+    case shell::LoadError::cannot_connect: return "cannot_connect";
+    case shell::LoadError::connection_aborted: return "connection_aborted";
+    case shell::LoadError::connection_reset: return "connection_reset";
+    case shell::LoadError::disconnected: return "disconnected";
+    case shell::LoadError::host_name_not_resolved: return "host_name_not_resolved";
+    case shell::LoadError::server_unreachable: return "server_unreachable";
+    case shell::LoadError::timed_out: return "timed_out";
+    case shell::LoadError::certificate: return "certificate";
+    case shell::LoadError::cancelled: return "cancelled";
+    case shell::LoadError::other: return "other";
+  }
+  return "?";
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shell::LaunchContext launch;
+  for (int i = 0; i < argc; ++i) launch.arguments.emplace_back(argv[i]);
+  const std::string first = argc > 1 ? argv[1] : "";
+
+  shell::AppBuilder builder;
+  builder.service(shell::make_single_instance_guard([](shell::App&, const shell::LaunchContext& later) {
+    std::string line = "handoff";
+    for (const auto& argument : later.arguments) line += " " + argument;
+    report(line + " cwd=" + later.working_directory);
+  }));
+  builder.local_pages([](std::string_view address) {
+    shell::LocalPageResponse page;
+    page.content_type = "text/html";
+    page.headers.emplace_back("X-Probe", "local");
+    page.body = "<!doctype html><title>local</title><p id=address>" + std::string(address) + "</p>";
+    if (address.find("/missing") != std::string_view::npos) page.status = 500;
+    return page;
+  });
+  builder.command_handler([](shell::App&, const shell::InvokeRequest& call) -> tovra::Result<std::string> {
+    if (call.command == "whoami")
+      return "{\"window\":" + json_string(call.window_label) + ",\"view\":" + json_string(call.view_label) +
+             ",\"page\":" + json_string(call.page_address) +
+             ",\"main\":" + (call.from_main_frame ? "true" : "false") + ",\"args\":" + call.arguments_json + "}";
+    return tovra::fail("refused: " + call.command);
+  });
+  builder.setup([first](shell::App& app) -> tovra::Status {
+    shell::WindowOptions window_options;
+    window_options.label = "main";
+    window_options.title = "Probe";
+    window_options.inner_size = {800, 600};
+    auto window = app.create_window(window_options);
+    if (!window) return tovra::fail(window.error());
+    shell::WebViewOptions view_options;
+    view_options.label = "main";
+    view_options.first_page = "index.html";
+    view_options.size = {800, 600};
+    view_options.on_navigation = [](const tovra::url::Url& target) {
+      report("navigation " + target.href());
+      return target.href().find("blocked") == std::string::npos;
+    };
+    view_options.on_new_window = [](const tovra::url::Url& target) {
+      report("new-window " + target.href());
+      return shell::NewWindowResponse::deny;
+    };
+    view_options.on_page_load = [](bool ok) { report(ok ? "page-load ok" : "page-load failed"); };
+    auto view = app.add_webview(**window, view_options);
+    if (!view) return tovra::fail(view.error());
+    (void)(*view)->set_size({800, 600});
+    auto watched = (*view)->watch_load_failures([](shell::WebView&, const shell::LoadFailure& failure) {
+      report(std::string("load-failed ") + kind_name(failure.error) + " " + failure.uri + " " + failure.engine_error);
+    });
+    if (!watched) return tovra::fail(watched.error());
+    if (!first.empty()) {
+      auto target = tovra::url::Url::parse(first);
+      if (!target) return tovra::fail("not an address: " + first);
+      (void)(*view)->navigate(*target);
+    }
+    report("ready");
+    return {};
+  });
+
+  shell::AppIdentity identity{"Probe", "com.tovra.probe", std::nullopt};
+  tovra::Error error = shell::build_and_run(std::move(builder), identity, launch);
+  std::fprintf(stderr, "probe failed: %s\n", error.message.c_str());
+  return 1;
+}

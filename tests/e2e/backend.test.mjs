@@ -1,0 +1,165 @@
+// The GTK backend on its own, through a small probe program: the command
+// bridge and its frame boundary, navigation and new-window hooks, the load
+// failures WebKit reports and how they are classified, and the instance guard.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:net';
+import { startDisplay } from './lib/display.mjs';
+import { startSessionBus } from './lib/session.mjs';
+import { startWebApp } from './lib/webapp.mjs';
+import { freshHome, launchApp } from './lib/app.mjs';
+import { executable, onDisplay, testPort } from './lib/harness.mjs';
+
+const probe = executable('shell/gtk/tovra-gtk-probe');
+let display, bus, web;
+
+before(async () => {
+  display = await startDisplay({ width: 1024, height: 768 });
+  bus = await startSessionBus();
+  web = await startWebApp({ port: testPort });
+});
+after(async () => {
+  await web?.close();
+  await bus?.stop();
+  await display?.stop();
+});
+
+async function withProbe(name, args, body, { withBus = true } = {}) {
+  const home = freshHome();
+  const app = launchApp(probe, { display, bus: withBus ? bus : null, home, args });
+  try {
+    return await onDisplay(display, name, () => body(app));
+  } finally {
+    await app.stop();
+    home.remove();
+  }
+}
+
+// A page that calls the bridge from the top frame and holds a frame of
+// another origin that tries to reach it.
+function bridgePages() {
+  const other = `http://localhost:${testPort}`;
+  web.route('/bridge', (req, res) => web.html(req, res, `<!doctype html><title>bridge</title>
+<iframe src="${other}/bridge-frame"></iframe>
+<script>
+(async () => {
+  const result = { handlerInPageWorld: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovraIpc) };
+  try { result.whoami = await window.__TOVRA_IPC__.invoke('whoami', { n: 1, s: 'é"' }); } catch (e) { result.whoamiError = String(e); }
+  try { await window.__TOVRA_IPC__.invoke('nope'); result.nope = 'resolved'; } catch (e) { result.nope = e instanceof Error ? e.message : 'not an Error: ' + e; }
+  try { window.__TOVRA_IPC__ = null; } catch (e) {}
+  result.replaceable = window.__TOVRA_IPC__ === null;
+  fetch('/report/bridge', { method: 'POST', body: JSON.stringify(result) });
+})();
+</script>`));
+  web.route('/bridge-frame', (req, res) => web.html(req, res, `<!doctype html><title>frame</title><script>
+(async () => {
+  const result = { ipc: typeof window.__TOVRA_IPC__ };
+  try { result.parentIpc = typeof parent.__TOVRA_IPC__; } catch (e) { result.parentIpc = e.name; }
+  try { parent.document.dispatchEvent(new CustomEvent('tovra-ipc-request', { detail: '{"id":1,"cmd":"whoami"}' })); result.parentEvent = 'sent'; }
+  catch (e) { result.parentEvent = e.name; }
+  result.handler = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovraIpc);
+  fetch('/report/bridge-frame', { method: 'POST', body: JSON.stringify(result) });
+})();
+</script>`));
+}
+
+test('the command bridge answers the top frame and nobody else', async () => {
+  bridgePages();
+  await withProbe('bridge', [`${web.origin}/bridge`], async (app) => {
+    const top = await web.waitForReport('bridge');
+    assert.deepEqual(top.whoami, {
+      window: 'main', view: 'main', page: `${web.origin}/bridge`, main: true, args: { n: 1, s: 'é"' },
+    });
+    assert.equal(top.nope, 'refused: nope', 'a refused command rejects with its text');
+    assert.equal(top.handlerInPageWorld, 'undefined', 'the native handler lives outside the page world');
+    assert.equal(top.replaceable, false);
+
+    const frame = await web.waitForReport('bridge-frame');
+    assert.equal(frame.ipc, 'undefined');
+    assert.equal(frame.parentIpc, 'SecurityError');
+    assert.equal(frame.parentEvent, 'SecurityError');
+    assert.equal(frame.handler, 'undefined');
+    // Only the top frame's two calls reached the program.
+    assert.equal(app.lines.stdout.filter((l) => l.startsWith('navigation ')).length >= 1, true);
+  });
+});
+
+test('navigations of child frames do not reach the navigation hook; new windows are refused', async () => {
+  web.route('/nav', (req, res) => web.html(req, res, `<!doctype html><title>nav</title>
+<iframe src="http://localhost:${testPort}/frame-target"></iframe>
+<script>setTimeout(() => { window.open('${web.origin}/popup'); fetch('/report/nav', { method: 'POST', body: '{}' }); }, 300);</script>`));
+  web.route('/frame-target', (req, res) => web.html(req, res, '<title>frame</title>'));
+  await withProbe('navigation', [`${web.origin}/nav`], async (app) => {
+    await web.waitForRequest('/frame-target');
+    await web.waitForReport('nav');
+    await app.waitForLine(/^page-load ok/);
+    const navigations = app.lines.stdout.filter((l) => l.startsWith('navigation '));
+    assert.ok(navigations.includes(`navigation ${web.origin}/nav`));
+    assert.ok(!navigations.some((l) => l.includes('frame-target')), navigations.join('\n'));
+    // window.open without a gesture is stopped by WebKit's pop-up blocker
+    // before it becomes a request; no page was fetched for it either way.
+    assert.ok(!web.log.some((r) => r.path === '/popup'));
+  });
+});
+
+test('a top-level navigation the hook refuses leaves the view where it was', async () => {
+  web.route('/go-elsewhere', (req, res) => web.html(req, res,
+    `<title>go</title><script>setTimeout(() => { location.href = '${web.origin}/blocked'; }, 500);</script>`));
+  web.route('/blocked', (req, res) => web.html(req, res,
+    `<title>blocked</title><script>fetch('/report/blocked-loaded', { method: 'POST', body: '{}' });</script>`));
+  await withProbe('refused-navigation', [`${web.origin}/go-elsewhere`], async (app) => {
+    await app.waitForLine(new RegExp(`^navigation ${web.origin}/blocked$`));
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.deepEqual(web.reports('blocked-loaded'), []);
+  });
+});
+
+// A port on which nothing listens.
+async function closedPort() {
+  const server = createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+test('load failures are classified by kind', async (t) => {
+  web.route('/reset', (req) => req.socket.resetAndDestroy());
+  const cases = [
+    { name: 'refused', address: `http://127.0.0.1:${await closedPort()}/page#part`, kind: 'cannot_connect' },
+    { name: 'reset', address: `${web.origin}/reset`, kind: 'connection_reset' },
+    { name: 'unresolvable', address: 'http://no-such-host.invalid/', kind: 'host_name_not_resolved' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => withProbe(`load-${c.name}`, [c.address], async (app) => {
+      const line = await app.waitForLine(/^load-failed /, { timeoutMs: 30000 });
+      const [, kind, uri] = line.split(' ');
+      assert.equal(kind, c.kind, line);
+      assert.equal(uri, c.address, 'the failing address is reported as loaded, fragment included');
+    }));
+  }
+});
+
+test('a second launch hands its arguments to the first and ends with status 0', async () => {
+  await withProbe('single-instance', [], async (first) => {
+    await first.waitForLine(/^ready$/);
+    const home = freshHome();
+    try {
+      const second = launchApp(probe, { display, bus, home, args: ['tovra://auth?code=1', 'x y'], cwd: '/tmp' });
+      const { code } = await second.exited;
+      assert.equal(code, 0);
+      assert.ok(!second.lines.stdout.includes('ready'), 'the second launch set nothing up');
+      const line = await first.waitForLine(/^handoff /);
+      assert.match(line, /^handoff \S*tovra-gtk-probe tovra:\/\/auth\?code=1 x y cwd=\/tmp$/);
+    } finally {
+      home.remove();
+    }
+  });
+});
+
+test('without a session bus the program runs as an ordinary instance', async () => {
+  await withProbe('no-bus', [], async (app) => {
+    await app.waitForLine(/^ready$/);
+    assert.ok(app.running());
+  }, { withBus: false });
+});

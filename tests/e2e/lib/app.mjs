@@ -1,0 +1,76 @@
+// Launches an executable of the project on a test display with a fresh home
+// (HOME and the XDG folders) and a given session bus, and follows its output.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+
+export function freshHome() {
+  const home = mkdtempSync(join(tmpdir(), 'tovra-home-'));
+  const dirs = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_STATE_HOME: join(home, '.local/state'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+  };
+  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return { dirs, remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
+}
+
+// `display` from startDisplay, `bus` from startSessionBus (or null: no bus).
+export function launchApp(executable, { display, bus, home, args = [], env = {}, cwd } = {}) {
+  const childEnv = {
+    PATH: process.env.PATH,
+    LANG: 'C.UTF-8',
+    ...home.dirs,
+    DISPLAY: display.display,
+    // No accessibility bus and no portals: the test bus activates nothing.
+    NO_AT_BRIDGE: '1',
+    GTK_USE_PORTAL: '0',
+    ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : { DBUS_SESSION_BUS_ADDRESS: 'disabled:' }),
+    ...env,
+  };
+  const child = spawn(executable, args, { env: childEnv, cwd: cwd || home.dirs.HOME, stdio: ['ignore', 'pipe', 'pipe'] });
+  const lines = { stdout: [], stderr: [] };
+  for (const stream of ['stdout', 'stderr']) {
+    let rest = '';
+    child[stream].setEncoding('utf8');
+    child[stream].on('data', (chunk) => {
+      rest += chunk;
+      const parts = rest.split('\n');
+      rest = parts.pop();
+      lines[stream].push(...parts);
+    });
+  }
+  const exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve({ code, signal }));
+  });
+  return {
+    pid: child.pid,
+    lines,
+    exited,
+    running: () => child.exitCode === null && child.signalCode === null,
+    // The first line of `stream` matching `pattern`, waiting for it.
+    async waitForLine(pattern, { stream = 'stdout', timeoutMs = 20000, from = 0 } = {}) {
+      const end = Date.now() + timeoutMs;
+      while (Date.now() < end) {
+        const found = lines[stream].slice(from).find((line) => pattern.test(line));
+        if (found !== undefined) return found;
+        if (child.exitCode !== null) break;
+        await delay(50);
+      }
+      throw new Error(`no ${stream} line matching ${pattern}; got:\n${lines[stream].join('\n')}`);
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+        await exited;
+        clearTimeout(timer);
+      }
+    },
+  };
+}
