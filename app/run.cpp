@@ -9,10 +9,13 @@
 #include "app/diagnostics.h"
 #include "app/setup.h"
 #include "app/startup_thread.h"
+#include "signin/deep_link_intake.h"
 #include "signin/pending_login.h"
 #include "signin/sign_in.h"
 #include "tovra/default_window_icon.h"
 #include "tovra/shell/services.h"
+#include "window/commands.h"
+#include "window/window_state.h"
 
 namespace tovra {
 namespace {
@@ -33,22 +36,26 @@ shell::LaunchContext launch_context(int argc, char** argv) {
 Result<Startup> build_startup() {
   auto config = config::make_app_config();
   if (!config) return fail(config.error());
-  // The permission table joins the record here when the window commands land.
   return Startup{std::move(*config), &config::embedded_pages()};
 }
 
 shell::AppBuilder make_app_builder(const Startup& startup) {
   shell::AppBuilder builder;
   builder.service(shell::make_single_instance_guard(on_later_launch));
-  // 2: the deep-link service, with startup.config.deep_link_schemes, goes here.
+  builder.service(signin::make_deep_link_service(startup.config.deep_link_schemes));
   builder.service(shell::make_opener());
-  // 4: the window-state service (".window-state.json") goes here.
+  builder.service(window::make_window_state_service(".window-state.json", window::kProgramStateFlags,
+                                                    startup.config.identifier));
 
   builder.manage(signin::PendingLogin{});
 
   SetupSettings settings{startup.config.product_name, config::to_string(startup.config.package.version),
                          std::string(kPlatformName), std::string(web_url_text())};
-  builder.setup([settings](shell::App& app) { return setup(app, settings); });
+  std::optional<url::Url> dev_server;
+  if (startup.config.dev_server_url)
+    if (auto parsed = url::Url::parse(*startup.config.dev_server_url)) dev_server = std::move(*parsed);
+  builder.setup([settings, dev_server](shell::App& app) { return setup(app, settings, dev_server); });
+  builder.command_handler(window::handle_command);
 
   const config::PageStore* pages = startup.pages;
   builder.local_pages([pages](std::string_view address) { return pages->serve(address); });

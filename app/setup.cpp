@@ -7,12 +7,16 @@
 #include "app/first_show.h"
 #include "app/layout_views.h"
 #include "app/main_window.h"
+#include "navigation/navigation_policy.h"
+#include "navigation/page_load_watcher.h"
+#include "signin/deep_link_intake.h"
+#include "signin/sign_in.h"
 
 namespace tovra {
 
-Status setup(shell::App& app, const SetupSettings& settings) {
-  // Step 1, subscribing the sign-in completion to the deep-link event, is
-  // wired here by the sign-in code.
+Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::Url> dev_server) {
+  if (auto* deep_links = app.service<signin::DeepLinkService>())
+    deep_links->subscribe([&app](const std::vector<url::Url>& links) { signin::finish_desktop_sign_in(app, links); });
 
   auto window = app.create_window(main_window_options(settings.title));
   if (!window) return fail("could not create the main window: " + window.error());
@@ -22,8 +26,12 @@ Status setup(shell::App& app, const SetupSettings& settings) {
 
   auto content_options =
       content_view_options(bridge_script(settings.version, settings.platform, settings.web_url_text));
-  // The navigation policy and the new-window rule are set on content_options
-  // here by the navigation code.
+  content_options.on_navigation = [&app, dev_server = std::move(dev_server)](const url::Url& target) {
+    return navigation::navigation_policy(app, target, dev_server);
+  };
+  content_options.on_new_window = [&app](const url::Url& requested) {
+    return navigation::new_window_rule(app, requested);
+  };
   auto content = app.add_webview(**window, std::move(content_options));
   if (!content) return fail("could not add the content view: " + content.error());
 
@@ -35,8 +43,8 @@ Status setup(shell::App& app, const SetupSettings& settings) {
   layout_views(*w, *bar, *view);
   if (auto s = w->set_resizable(true); !s) return fail("could not make the main window resizable: " + s.error());
 
-  // Step 8, handing the page-load watcher to the content view (fatal when the
-  // shell refuses it), is wired here by the navigation code.
+  if (auto s = view->watch_load_failures(navigation::on_page_load_failed); !s)
+    return fail("could not hand over the page-load watcher: " + s.error());
 
   (void)view->set_focus();
 

@@ -2,9 +2,11 @@
 // main window with its two views.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tovra/shell/app.h"
+#include "tovra/url/url.h"
 
 namespace tovra {
 
@@ -20,7 +22,11 @@ struct SetupSettings {
 // view, fits the window to its monitor, lays the views out, makes the window
 // resizable, focuses the content view and installs the hook that lays the
 // views out again on every resize and scale change. Fails when the window, a
-// view or making the window resizable fails; everything else is best effort.
-Status setup(shell::App& app, const SetupSettings& settings);
+// view, making the window resizable or handing over the page-load watcher
+// fails; everything else is best effort.
+// `dev_server` is the development server address of the configuration record,
+// absent in shipped builds; the navigation policy keeps its pages in the window.
+Status setup(shell::App& app, const SetupSettings& settings,
+             std::optional<url::Url> dev_server = std::nullopt);
 
 }  // namespace tovra

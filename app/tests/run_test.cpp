@@ -5,16 +5,29 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/run.h"
 #include "app/startup_thread.h"
+#include "signin/deep_link_intake.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
+#include "window/window_state.h"
 
 namespace tovra {
 namespace {
 
 using shell::fake::FakeApp;
+
+// The window-state service reads and writes the user's configuration folder:
+// point it at a fresh one so that a test never sees or touches a real file.
+void use_fresh_config_home() {
+  std::string dir = (std::filesystem::temp_directory_path() / "tovra-run-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+}
 
 TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStack) {
   std::size_t stack = 0;
@@ -32,13 +45,16 @@ TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStack) {
 }
 
 TEST(Run, RegistersServicesStateAndPages) {
+  use_fresh_config_home();
   auto startup = build_startup();
   ASSERT_TRUE(startup.ok()) << startup.error();
   FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
 
-  ASSERT_EQ(app.services().size(), 2u);
+  ASSERT_EQ(app.services().size(), 4u);
   EXPECT_NE(dynamic_cast<shell::fake::FakeSingleInstanceGuard*>(app.services()[0].get()), nullptr);
-  EXPECT_NE(dynamic_cast<shell::fake::RecordingOpener*>(app.services()[1].get()), nullptr);
+  EXPECT_NE(dynamic_cast<signin::DeepLinkService*>(app.services()[1].get()), nullptr);
+  EXPECT_NE(dynamic_cast<shell::fake::RecordingOpener*>(app.services()[2].get()), nullptr);
+  EXPECT_NE(dynamic_cast<window::WindowStateService*>(app.services()[3].get()), nullptr);
   EXPECT_EQ(app.state<signin::PendingLogin>().take(), std::nullopt);
 
   auto page = app.serve_local_page("tovra-app://tovra.localhost/");
@@ -55,6 +71,7 @@ TEST(Run, RegistersServicesStateAndPages) {
 }
 
 TEST(Run, LaterLaunchBringsTheWindowToTheFront) {
+  use_fresh_config_home();
   auto startup = build_startup();
   ASSERT_TRUE(startup.ok());
   FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
@@ -81,6 +98,7 @@ TEST(Run, IdentityComesFromTheRecord) {
 
 // Runs the program with a loop that reports what it found, then ends.
 [[noreturn]] void run_and_report() {
+  use_fresh_config_home();
   shell::fake::set_event_loop([](FakeApp& app) {
     auto* window = app.fake_window("main");
     std::fprintf(stderr, "loop: window %s, %zu hooks\n", window ? "open" : "missing",
@@ -93,7 +111,7 @@ TEST(Run, IdentityComesFromTheRecord) {
 
 TEST(RunDeathTest, EndsWithStatusZeroWhenTheLoopEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run_and_report(), ::testing::ExitedWithCode(0), "loop: window open, 1 hooks");
+  EXPECT_EXIT(run_and_report(), ::testing::ExitedWithCode(0), "loop: window open, 2 hooks");
 }
 
 }  // namespace

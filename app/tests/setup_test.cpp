@@ -31,7 +31,8 @@ TEST(Setup, BuildsTheWindowAndViewsInOrder) {
               ElementsAre("setup", "create_window main", "add_webview titlebar", "add_webview main",
                           "view titlebar set_position 0,0", "view titlebar set_size 1440x32",
                           "view main set_position 0,32", "view main set_size 1440x868",
-                          "window main set_resizable true", "view main set_focus", "window main on_event"));
+                          "window main set_resizable true", "view main watch_load_failures",
+                          "view main set_focus", "window main on_event"));
 }
 
 TEST(Setup, WindowAndViewOptions) {
