@@ -147,6 +147,11 @@ Result<std::vector<Monitor>> GtkShellWindow::available_monitors() {
 
 Status GtkShellWindow::maximize() {
   if (auto a = alive(); !a) return a;
+  // GTK sends a new size or place to the window manager when it next lays
+  // the window out, but a maximize request at once. Sent in that order, the
+  // window manager would take the old geometry as the one to restore to, so
+  // the pending geometry goes out first.
+  gtk_container_check_resize(GTK_CONTAINER(window_.get()));
   gtk_window_maximize(window_.get());
   maximized_ = true;
   return {};

@@ -77,9 +77,9 @@ export async function startWebApp({ port }) {
       return;
     }
     if (url.pathname === '/app' || url.pathname === '/') {
-      const frame = url.searchParams.get('frame');
+      const frames = url.searchParams.getAll("frame");
       return html(req, res, page('Web app', `<h1>Web app</h1>${REPORT_SCRIPT('app')}${
-        frame ? `<iframe src="${frame.replace(/"/g, '&quot;')}" width="300" height="100"></iframe>` : ''}`));
+        frames.map((f) => `<iframe src="${f.replace(/"/g, "&quot;")}" width="300" height="100"></iframe>`).join("")}`));
     }
     if (url.pathname === '/frame') return html(req, res, page('Frame', REPORT_SCRIPT('frame')));
     res.writeHead(404, { 'Content-Type': 'text/plain', ...cors(req) });

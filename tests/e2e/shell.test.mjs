@@ -1,0 +1,131 @@
+// The real program against the loopback stand-in of the web app, on a
+// 1280 × 800 screen: the connection page moves on to the web app, whose pages
+// (and not their frames) see the frozen bridge object; the window is
+// frameless, titled "Tovra", opens maximized with a normal size of 90 % of the
+// work area, carries a 32-pixel title bar, and closing it ends the process
+// with status 0.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { setTimeout as delay } from 'node:timers/promises';
+import { startDisplay } from './lib/display.mjs';
+import { startSessionBus } from './lib/session.mjs';
+import { startWebApp } from './lib/webapp.mjs';
+import { freshHome, launchApp } from './lib/app.mjs';
+import { findWindow, geometry, key, pixel, property, until, wmState } from './lib/x11.mjs';
+import { executable, onDisplay, testPort, testUrl } from './lib/harness.mjs';
+import { run } from './lib/process.mjs';
+
+let display, bus, web, home, app, windowId;
+
+// The web app's root holds two frames, one of its own origin and one of
+// another, which report what they see as well.
+function framePage(name) {
+  return `<!doctype html><title>${name}</title><script>
+fetch('${testUrl}/report/${name}', { method: 'POST', body: JSON.stringify({
+  present: '__TOVRA_DESKTOP__' in window, ipc: typeof window.__TOVRA_IPC__, top: window === window.top }) });
+</script>`;
+}
+
+before(async () => {
+  display = await startDisplay({ width: 1280, height: 800 });
+  bus = await startSessionBus();
+  web = await startWebApp({ port: testPort });
+  web.route('/same-frame', (req, res) => web.html(req, res, framePage('same-origin-frame')));
+  web.route('/other-frame', (req, res) => web.html(req, res, framePage('other-origin-frame')));
+  web.route('/', (req, res) => {
+    const other = `http://localhost:${testPort}`;
+    const frames = [`${testUrl}/same-frame`, `${other}/other-frame`].map((f) => `frame=${encodeURIComponent(f)}`);
+    res.writeHead(302, { Location: `/app?${frames.join('&')}` });
+    res.end();
+  });
+  home = freshHome();
+  app = launchApp(executable('tovra-e2e'), { display, bus, home });
+  windowId = await findWindow(display, { pid: app.pid, title: 'Tovra' });
+});
+
+after(async () => {
+  await app?.stop();
+  home?.remove();
+  await web?.close();
+  await bus?.stop();
+  await display?.stop();
+});
+
+test('the connection page fetches the ping, then replaces itself with the web app', () =>
+  onDisplay(display, 'connection', async () => {
+    const ping = await web.waitForRequest('/api/desktop/ping');
+    assert.equal(ping.headers.origin, 'tovra-app://tovra.localhost');
+    await web.waitForRequest('/app');
+    const pingAt = web.log.indexOf(ping);
+    assert.ok(web.log.findIndex((r) => r.path === '/') > pingAt, 'the web app was opened after the ping');
+  }));
+
+test('a web app page reads the frozen bridge object', () =>
+  onDisplay(display, 'bridge-object', async () => {
+    const report = await web.waitForReport('app');
+    assert.equal(report.present, true);
+    assert.deepEqual(report.value, { version: '0.1.0', platform: 'linux', webUrl: testUrl });
+    assert.deepEqual(report.keys, ['version', 'platform', 'webUrl']);
+    assert.equal(report.frozen, true);
+    assert.equal(report.assignment, 'unchanged', 'assigning to a member changes nothing');
+  }));
+
+test('frames of a web app page get no bridge object and no command bridge', () =>
+  onDisplay(display, 'frames', async () => {
+    for (const name of ['same-origin-frame', 'other-origin-frame']) {
+      assert.deepEqual(await web.waitForReport(name), { present: false, ipc: 'undefined', top: false }, name);
+    }
+  }));
+
+test('the window is frameless and titled "Tovra"', () =>
+  onDisplay(display, 'frameless', async () => {
+    assert.equal(await property(display, windowId, 'WM_NAME'), '"Tovra"');
+    // Motif hints: flags include "decorations" (0x2) and the decorations are none.
+    const hints = (await property(display, windowId, '_MOTIF_WM_HINTS')).split(',').map((s) => Number(s.trim()));
+    assert.ok(hints[0] & 0x2, `hints ${hints}`);
+    assert.equal(hints[2], 0);
+    assert.equal(await property(display, windowId, '_NET_FRAME_EXTENTS'), '0, 0, 0, 0');
+  }));
+
+test('on a 1280 × 800 screen the window opens maximized, with a 32-pixel title bar', () =>
+  onDisplay(display, 'maximized', async () => {
+    const state = await until(async () => {
+      const s = await wmState(display, windowId);
+      return s.includes('_NET_WM_STATE_MAXIMIZED_VERT') && s.includes('_NET_WM_STATE_MAXIMIZED_HORZ') && s;
+    }, 'the maximized state');
+    assert.ok(state);
+    assert.deepEqual(await geometry(display, windowId), { x: 0, y: 0, width: 1280, height: 800 });
+    // The content view starts 32 pixels down: its page is 800 − 32 high ...
+    assert.equal((await web.waitForReport('app')).bodyHeight, 768);
+    // ... and on screen the title bar's colour ends between rows 31 and 32.
+    const x = 640;
+    const white = '255,255,255';
+    await until(async () => (await pixel(display, x, 40)) === white, 'the web app page drawn', 30000);
+    for (const y of [0, 16, 31]) assert.notEqual(await pixel(display, x, y), white, `row ${y} belongs to the title bar`);
+    assert.equal(await pixel(display, x, 32), white, 'row 32 belongs to the web app page');
+  }));
+
+test('restored, the window has 90 % of the work area, centred', () =>
+  onDisplay(display, 'restored', async () => {
+    // The title bar's maximize-or-restore button, second from the right.
+    const { width } = await geometry(display, windowId);
+    const env = display.env;
+    await run('xdotool', ['mousemove', String(width - 69), '16'], { env });
+    await delay(200);
+    await run('xdotool', ['mousedown', '1'], { env });
+    await delay(100);
+    await run('xdotool', ['mouseup', '1'], { env });
+    await until(async () => !(await wmState(display, windowId)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), 'restore');
+    const restored = await until(async () => {
+      const g = await geometry(display, windowId);
+      return g.width === 1152 && g.height === 720 && g;
+    }, 'the normal size of 1152 × 720');
+    assert.deepEqual(restored, { x: 64, y: 40, width: 1152, height: 720 });
+  }));
+
+test('closing the window ends the process with status 0', () =>
+  onDisplay(display, 'close', async () => {
+    await key(display, windowId, 'alt+F4');
+    const result = await Promise.race([app.exited, delay(15000).then(() => 'still running')]);
+    assert.deepEqual(result, { code: 0, signal: null });
+  }));
