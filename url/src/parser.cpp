@@ -507,6 +507,8 @@ Result<Url> Parser::parse(std::string_view input, const Url* base) {
       break;
     }
   }
+  // A default-constructed Url is no address, so it cannot serve as a base.
+  if (base != nullptr && base->href().empty()) base = nullptr;
   StateMachine machine(input, base);
   Result<UrlRecord> record = machine.run();
   if (!record) return fail(record.error());

@@ -66,6 +66,7 @@ TEST(Url, AbsentAndEmptyComponentsDiffer) {
 TEST(Url, FailuresSayWhy) {
   const Url base = parsed("https://tovra.app/a");
   const Url opaque_base = parsed("mailto:someone");
+  const Url empty;
   struct Case {
     const char* input;
     const Url* base;
@@ -88,6 +89,7 @@ TEST(Url, FailuresSayWhy) {
       {"http://%/", nullptr, "forbidden code point in host"},
       {"http://\xE2\x80\x8D.example/", nullptr, "invalid international domain name"},
       {"//", &base, "missing host"},
+      {"/x", &empty, "missing scheme"},
   };
   for (const Case& c : cases) {
     const Result<Url> url = Url::parse(c.input, c.base);
