@@ -56,6 +56,7 @@ TEST(DesktopFlow, SignInFromNavigationToCompletionWithoutLeakingTheVerifier) {
   std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "[desktop] sign-in link without a sign-in in progress\n");
   EXPECT_EQ(errors.find(verifier), std::string::npos);
+  EXPECT_EQ(errors.find("one-time"), std::string::npos);
 
   app.end_loop();
   std::filesystem::path state = std::filesystem::path(home) / "com.tovra.desktop" / ".window-state.json";
