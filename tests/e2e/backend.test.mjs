@@ -157,6 +157,14 @@ test('a second launch hands its arguments to the first and ends with status 0', 
   });
 });
 
+test('a failing setup step ends the process with its error and a non-zero status', async () => {
+  await withProbe('failing-setup', ['--fail-setup'], async (app) => {
+    const { code } = await app.exited;
+    assert.notEqual(code, 0);
+    assert.ok(app.lines.stderr.some((l) => l.includes('asked to fail after creating its window')), app.lines.stderr.join('\n'));
+  });
+});
+
 test('without a session bus the program runs as an ordinary instance', async () => {
   await withProbe('no-bus', [], async (app) => {
     await app.waitForLine(/^ready$/);

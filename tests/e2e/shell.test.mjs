@@ -6,6 +6,8 @@
 // with status 0.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -128,4 +130,6 @@ test('closing the window ends the process with status 0', () =>
     await key(display, windowId, 'alt+F4');
     const result = await Promise.race([app.exited, delay(15000).then(() => 'still running')]);
     assert.deepEqual(result, { code: 0, signal: null });
+    // The services heard of the exit: the window state was saved on the way out.
+    assert.ok(existsSync(join(home.dirs.XDG_CONFIG_HOME, 'com.tovra.desktop', '.window-state.json')));
   }));

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
       report(std::string("load-failed ") + kind_name(failure.error) + " " + failure.uri + " " + failure.engine_error);
     });
     if (!watched) return tovra::fail(watched.error());
+    if (first == "--fail-setup") return tovra::fail("asked to fail after creating its window");
     if (!first.empty()) {
       auto target = tovra::url::Url::parse(first);
       if (!target) return tovra::fail("not an address: " + first);

@@ -17,7 +17,12 @@ export function freshHome() {
     XDG_RUNTIME_DIR: join(home, 'runtime'),
   };
   for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true, mode: 0o700 });
-  return { dirs, remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
+  // Best effort: a helper process of the engine that outlives the test may
+  // still be writing there.
+  const remove = () => {
+    try { rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); } catch {}
+  };
+  return { dirs, remove };
 }
 
 // `display` from startDisplay, `bus` from startSessionBus (or null: no bus).
@@ -33,7 +38,11 @@ export function launchApp(executable, { display, bus, home, args = [], env = {},
     ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : { DBUS_SESSION_BUS_ADDRESS: 'disabled:' }),
     ...env,
   };
-  const child = spawn(executable, args, { env: childEnv, cwd: cwd || home.dirs.HOME, stdio: ['ignore', 'pipe', 'pipe'] });
+  // A process group of its own, so that stopping it stops the engine's
+  // helper processes too.
+  const child = spawn(executable, args, {
+    env: childEnv, cwd: cwd || home.dirs.HOME, stdio: ['ignore', 'pipe', 'pipe'], detached: true,
+  });
   const lines = { stdout: [], stderr: [] };
   for (const stream of ['stdout', 'stderr']) {
     let rest = '';
@@ -65,12 +74,14 @@ export function launchApp(executable, { display, bus, home, args = [], env = {},
       throw new Error(`no ${stream} line matching ${pattern}; got:\n${lines[stream].join('\n')}`);
     },
     async stop() {
+      const signalGroup = (signal) => { try { process.kill(-child.pid, signal); } catch {} };
       if (child.exitCode === null && child.signalCode === null) {
-        child.kill('SIGTERM');
-        const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+        signalGroup('SIGTERM');
+        const timer = setTimeout(() => signalGroup('SIGKILL'), 5000);
         await exited;
         clearTimeout(timer);
       }
+      signalGroup('SIGKILL');  // helpers left behind by a process that ended on its own
     },
   };
 }
