@@ -23,10 +23,17 @@ using shell::fake::FakeApp;
 
 // The window-state service reads and writes the user's configuration folder:
 // point it at a fresh one so that a test never sees or touches a real file.
+// It is removed when the process ends, the death test's child included.
 void use_fresh_config_home() {
-  std::string dir = (std::filesystem::temp_directory_path() / "tovra-run-XXXXXX").string();
+  static std::string dir;
+  if (!dir.empty()) return;
+  dir = (std::filesystem::temp_directory_path() / "tovra-run-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
 }
 
 TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStack) {
