@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kWorld = "tovra-bridge";
 constexpr const char* kHandler = "tovraIpc";
 
-// Runs in the page's own world, top frame only, before the page's scripts.
+// Runs in the page's own world, top frame only, before the page's scripts:
+// the page's end of the bridge and the drag-region service built on it.
 constexpr const char* kPageShim = R"JS((() => {
   'use strict';
   const doc = document;
@@ -34,6 +35,17 @@ constexpr const char* kPageShim = R"JS((() => {
   Object.defineProperty(window, '__TOVRA_IPC__', {
     value: Object.freeze({ invoke }), writable: false, configurable: false, enumerable: false,
   });
+  // The drag-region service: a primary press on an element marked
+  // data-drag-region itself (not on a descendant) moves the window, and the
+  // second press of a double press toggles maximize. The press goes no further.
+  window.addEventListener('mousedown', (event) => {
+    const target = event.target;
+    if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute('data-drag-region')) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const command = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
+    invoke(command).catch(() => {});
+  }, true);
 })();)JS";
 
 // Runs in the isolated world, top frame only. Its globals, `location`

@@ -4,6 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
@@ -24,8 +27,9 @@ after(async () => {
   await display?.stop();
 });
 
-async function withProbe(name, args, body, { withBus = true } = {}) {
+async function withProbe(name, args, body, { withBus = true, prepare } = {}) {
   const home = freshHome();
+  if (prepare) prepare(home);
   const app = launchApp(probe, { display, bus: withBus ? bus : null, home, args });
   try {
     return await onDisplay(display, name, () => body(app));
@@ -170,4 +174,40 @@ test('without a session bus the program runs as an ordinary instance', async () 
     await app.waitForLine(/^ready$/);
     assert.ok(app.running());
   }, { withBus: false });
+});
+
+test('the opener hands an address to the default handler of its scheme as one argument', async () => {
+  // An address full of characters a shell would act on.
+  const address = 'https://example.test/a;b?q=$(touch%20pwned)&r=`id`|x';
+  let record;
+  const prepare = (home) => {
+    record = join(home.dirs.HOME, 'opened.txt');
+    const script = join(home.dirs.HOME, 'browser.sh');
+    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${record}'\n`);
+    chmodSync(script, 0o755);
+    const applications = join(home.dirs.XDG_DATA_HOME, 'applications');
+    mkdirSync(applications, { recursive: true });
+    writeFileSync(join(applications, 'tovra-test-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+    writeFileSync(join(home.dirs.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/https=tovra-test-browser.desktop\n');
+  };
+  web.route('/open', (req, res) => web.html(req, res, `<title>open</title><script>
+(async () => {
+  const result = {};
+  try { result.https = await window.__TOVRA_IPC__.invoke('open', ${JSON.stringify(address)}); } catch (e) { result.https = 'rejected: ' + e.message; }
+  try { result.unknown = await window.__TOVRA_IPC__.invoke('open', 'no-such-scheme:x'); } catch (e) { result.unknown = 'rejected: ' + e.message; }
+  fetch('/report/open', { method: 'POST', body: JSON.stringify(result) });
+})();
+</script>`));
+  await withProbe('opener', [`${web.origin}/open`], async () => {
+    const result = await web.waitForReport('open');
+    assert.equal(result.https, true);
+    assert.match(result.unknown, /^rejected: .+/);
+    const lines = await (async () => {
+      for (let i = 0; i < 100 && !existsSync(record); i++) await delay(100);
+      return readFileSync(record, 'utf8').split('\n');
+    })();
+    assert.deepEqual(lines.slice(0, 2), ['1', address]);
+  }, { prepare });
 });

@@ -125,6 +125,31 @@ test('restored, the window has 90 % of the work area, centred', () =>
     assert.deepEqual(restored, { x: 64, y: 40, width: 1152, height: 720 });
   }));
 
+test('dragging the title bar moves the window', () =>
+  onDisplay(display, 'drag', async () => {
+    const before = await geometry(display, windowId);
+    const env = display.env;
+    // A press on the drag region, held while the page asks for the move.
+    await run('xdotool', ['mousemove', String(before.x + 400), String(before.y + 16)], { env });
+    await delay(200);
+    await run('xdotool', ['mousedown', '1'], { env });
+    await delay(500);
+    for (let step = 1; step <= 10; step++) {
+      await run('xdotool', ['mousemove', String(before.x + 400 + step * 10), String(before.y + 16 + step * 5)], { env });
+      await delay(30);
+    }
+    await delay(200);
+    await run('xdotool', ['mouseup', '1'], { env });
+    const after = await until(async () => {
+      const g = await geometry(display, windowId);
+      return g.x !== before.x && g;
+    }, 'the window to move');
+    // The window manager takes over the move a step or two into the drag.
+    const near = (value, expected) => value <= expected && value >= expected - 20;
+    assert.ok(near(after.x, before.x + 100) && near(after.y, before.y + 50), JSON.stringify({ before, after }));
+    assert.deepEqual([after.width, after.height], [before.width, before.height]);
+  }));
+
 test('closing the window ends the process with status 0', () =>
   onDisplay(display, 'close', async () => {
     await key(display, windowId, 'alt+F4');

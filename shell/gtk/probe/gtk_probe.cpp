@@ -64,7 +64,13 @@ int main(int argc, char** argv) {
     if (address.find("/missing") != std::string_view::npos) page.status = 500;
     return page;
   });
-  builder.command_handler([](shell::App&, const shell::InvokeRequest& call) -> tovra::Result<std::string> {
+  builder.service(shell::make_opener());
+  builder.command_handler([](shell::App& app, const shell::InvokeRequest& call) -> tovra::Result<std::string> {
+    if (call.command == "open") {  // the arguments are the address as a JSON string without escapes
+      std::string address = call.arguments_json.substr(1, call.arguments_json.size() - 2);
+      if (auto opened = app.service<shell::Opener>()->open(address); !opened) return tovra::fail(opened.error());
+      return std::string("true");
+    }
     if (call.command == "whoami")
       return "{\"window\":" + json_string(call.window_label) + ",\"view\":" + json_string(call.view_label) +
              ",\"page\":" + json_string(call.page_address) +
