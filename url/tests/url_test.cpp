@@ -227,3 +227,45 @@ TEST(Url, MultiMegabyteInputs) {
 
 }  // namespace
 }  // namespace tovra::url
+
+namespace tovra::url {
+namespace {
+
+TEST(DomainToAscii, LenientAndStrict) {
+  const std::string long_label = std::string(64, 'a') + ".b";
+  struct Case {
+    std::string domain;
+    bool strict;
+    const char* ascii;  // nullptr: must fail
+  };
+  const Case cases[] = {
+      {"B\xC3\xBC" "cher.DE", false, "xn--bcher-kva.de"},
+      {"B\xC3\xBC" "cher.DE", true, "xn--bcher-kva.de"},
+      {"EXAMPLE.com.", true, "example.com."},
+      {"-x.y-", true, "-x.y-"},  // hyphens are never checked
+      {"a_b", false, "a_b"},
+      {"a_b", true, nullptr},  // UseSTD3ASCIIRules only when strict
+      {"a..b", false, "a..b"},
+      {"a..b", true, nullptr},  // VerifyDnsLength only when strict
+      {long_label, false, long_label.c_str()},  // lengths only count when strict
+      {long_label, true, nullptr},
+      {"", false, nullptr},
+      {"a%b", false, nullptr},
+      {"a\xEF\xBC\x85" "b", false, nullptr},  // fullwidth % maps to a forbidden one
+      {"\xFF.com", false, nullptr},
+      {"\xE2\x80\x8D.example", false, nullptr},  // CheckJoiners
+      {"\xD9\x8A" "a", false, nullptr},          // CheckBidi
+  };
+  for (const Case& c : cases) {
+    const Result<std::string> ascii = domain_to_ascii(c.domain, c.strict);
+    if (c.ascii == nullptr) {
+      EXPECT_FALSE(ascii.ok()) << c.domain << " strict=" << c.strict << " gave " << *ascii;
+    } else {
+      ASSERT_TRUE(ascii.ok()) << c.domain << " strict=" << c.strict << ": " << ascii.error();
+      EXPECT_EQ(*ascii, c.ascii);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovra::url
