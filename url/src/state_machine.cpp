@@ -1,68 +1,25 @@
-// The basic URL parser as a state machine over bytes. The input is made valid
-// UTF-8 first; after that only ASCII bytes steer the machine, and the bytes
-// of other code points are copied or percent-encoded one by one.
+// The basic URL parser as a state machine over bytes. The input is valid
+// UTF-8, so only ASCII bytes steer the machine, and the bytes of other code
+// points are copied or percent-encoded one by one.
+#include "state_machine.h"
+
 #include <cstdint>
 #include <string>
 
 #include "host.h"
+#include "path_rules.h"
 #include "percent_encoding.h"
-#include "url_record.h"
-#include "utf8.h"
 
-namespace tovra::url {
+namespace tovra::url::detail {
 namespace {
 
-using namespace detail;
-
 constexpr int kEof = -1;
-// Offsets into the serialized address are 32-bit; this keeps every href below 4 GiB.
-constexpr std::size_t kMaxInput = std::size_t{1} << 28;
 
 enum class State {
   scheme_start, scheme, no_scheme, special_relative_or_authority, path_or_authority, relative,
   relative_slash, special_authority_slashes, special_authority_ignore_slashes, authority, host,
   port, file, file_slash, file_host, path_start, path, opaque_path, query, fragment,
 };
-
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c); }
-
-bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
-bool is_normalized_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
-}
-bool starts_with_windows_drive_letter(std::string_view s) {
-  if (s.size() < 2 || !is_alpha(s[0]) || (s[1] != ':' && s[1] != '|')) return false;
-  if (s.size() == 2) return true;
-  const char c = s[2];
-  return c == '/' || c == '\\' || c == '?' || c == '#';
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
-bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-         equals_ignoring_case(s, "%2e%2e");
-}
-
-// The first segment of a serialized path ("/seg/..."), without its slash.
-std::string_view first_segment(std::string_view path) {
-  if (path.empty()) return {};
-  const std::size_t end = path.find('/', 1);
-  return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-}
-bool has_single_segment(std::string_view path) {
-  return !path.empty() && path.find('/', 1) == std::string_view::npos;
-}
 
 class StateMachine {
  public:
@@ -483,41 +440,10 @@ Result<UrlRecord> StateMachine::run() {
   return std::move(url_);
 }
 
-bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
-
 }  // namespace
 
-Result<Url> Parser::parse(std::string_view input, const Url* base) {
-  if (input.size() > kMaxInput) return fail("address is too long");
-  std::string valid;
-  if (!is_valid_utf8(input)) {
-    valid = to_valid_utf8(input);
-    input = valid;
-  }
-  while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
-  std::string cleaned;
-  for (char c : input) {
-    if (is_tab_or_newline(c)) {
-      for (char k : input) {
-        if (!is_tab_or_newline(k)) cleaned += k;
-      }
-      input = cleaned;
-      break;
-    }
-  }
-  // A default-constructed Url is no address, so it cannot serve as a base.
-  if (base != nullptr && base->href().empty()) base = nullptr;
-  StateMachine machine(input, base);
-  Result<UrlRecord> record = machine.run();
-  if (!record) return fail(record.error());
-  const UrlRecord& r = *record;
-  const std::size_t size = r.scheme.size() + r.username.size() + r.password.size() + r.host.size() +
-                           r.path.size() + (r.query ? r.query->size() : 0) +
-                           (r.fragment ? r.fragment->size() : 0) + 32;
-  if (size > 0xFFFFFFF0u) return fail("address is too long");
-  return build(r);
+Result<UrlRecord> run_state_machine(std::string_view input, const Url* base) {
+  return StateMachine(input, base).run();
 }
 
-}  // namespace tovra::url
+}  // namespace tovra::url::detail
