@@ -3,6 +3,7 @@
 // fetch), and the bridge object names that second server as the web URL.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../lib/chromium.mjs';
@@ -450,7 +451,34 @@ describe('manual retry', () => {
   });
 });
 
-describe('network events on the loading screen', () => {
+describe('network state', () => {
+  it('starts on the no-internet card when the system has no network', async () => {
+    // Offline, the tab cannot reach the page server either: the page itself
+    // is handed over from the file, the ping fails for real.
+    const file = readFileSync(join(SOURCE_DIR, 'pages', 'index.html'));
+    const setup = async (page) => {
+      await page.route(pages.url('/index.html'), (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: file }));
+      await browser.context.setOffline(true);
+    };
+    let h;
+    try {
+      h = await open({ mode: 'up', setup });
+      await expectState(h, {
+        screen: 'card',
+        badge: TEXT.netBadge,
+        title: TEXT.netTitle,
+        text: TEXT.netText,
+        autoLabel: 'Reintento 1 de 5 en 1:00',
+        pips: NO_PIPS,
+      });
+      assert.equal(h.app.pings.length, 0);
+      assert.ok(h.errors.some((e) => e.startsWith('[desktop] web app unreachable')));
+    } finally {
+      await browser.context.setOffline(false);
+      await h?.close();
+    }
+  });
+
   it('keeps the loading screen when an offline event comes', async () => {
     const h = await open({ mode: 'never' });
     try {
