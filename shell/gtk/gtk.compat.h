@@ -26,9 +26,4 @@ inline void disable_accelerated_compositing(WebKitSettings* settings) {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
-// The WebKit and libsoup 3 error domains that carry network failures.
-inline bool is_network_error(const GError* error) {
-  return error->domain == WEBKIT_NETWORK_ERROR;
-}
-
 }  // namespace tovra::shell::gtk::compat

@@ -137,7 +137,7 @@ Status WkgWebView::navigate(const url::Url& address) {
 Status WkgWebView::watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) {
   if (auto a = alive(); !a) return a;
   if (!watcher) return fail("an empty load watcher");
-  if (watcher_ || watch_source_) return fail("the view \"" + label_ + "\" is already watched");
+  if (watcher_) return fail("the view \"" + label_ + "\" is already watched");
   watcher_ = std::move(watcher);
   // Installed from the event loop, as the program asked: after the current
   // handler (the setup step) has returned.
@@ -145,7 +145,7 @@ Status WkgWebView::watch_load_failures(std::function<void(WebView&, const LoadFa
       [](gpointer data) -> gboolean {
         auto* self = static_cast<WkgWebView*>(data);
         self->watch_source_ = 0;
-        g_signal_connect(self->view_.get(), "load-failed", G_CALLBACK(on_watched_load_failed), self);
+        self->watching_ = true;
         return G_SOURCE_REMOVE;
       },
       this);
@@ -200,12 +200,18 @@ GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpoint
 
 void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
+  // The failed load finishes first, then the error page loads.
+  if (self->error_page_ != ErrorPage::none) {
+    if (event == WEBKIT_LOAD_STARTED) self->error_page_ = ErrorPage::loading;
+    if (event == WEBKIT_LOAD_FINISHED && self->error_page_ == ErrorPage::loading) self->error_page_ = ErrorPage::none;
+    return;
+  }
   if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = self->judged_ = false;
   // A failed load finishes too; it has been reported as a failure already.
   if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_ && self->on_page_load_) self->on_page_load_(true);
 }
 
-gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data) {
+gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
   // A load that failed before any response was never judged: the program
   // decides now, and a refused address leaves the view on its page, with no
@@ -216,18 +222,21 @@ gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   }
   self->load_failed_ = true;
   if (self->on_page_load_) self->on_page_load_(false);
+  if (self->watching_) {
+    LoadFailure failure{uri ? uri : "", classify_load_error(error), error ? error->message : ""};
+    unsigned before = self->navigations_;
+    self->watcher_(*self, failure);
+    // When the watcher sent the view elsewhere, WebKit must not replace that
+    // navigation with its own error page.
+    if (self->navigations_ != before) return TRUE;
+  }
+  // WebKit now loads its own error page, except for a load that was merely
+  // stopped; that page's load is not the program's to hear of.
+  bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                 g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+  if (!stopped) self->error_page_ = ErrorPage::expected;
   return FALSE;
-}
-
-gboolean WkgWebView::on_watched_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                            gpointer data) {
-  auto* self = static_cast<WkgWebView*>(data);
-  LoadFailure failure{uri ? uri : "", classify_load_error(error), error ? error->message : ""};
-  unsigned before = self->navigations_;
-  self->watcher_(*self, failure);
-  // When the watcher sent the view elsewhere, WebKit must not replace that
-  // navigation with its own error page.
-  return self->navigations_ != before;
 }
 
 }  // namespace tovra::shell::gtk

@@ -43,7 +43,6 @@ class WkgWebView final : public WebView {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
-  static gboolean on_watched_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
   Status alive() const;
   bool allows(const char* uri);
 
@@ -57,10 +56,13 @@ class WkgWebView final : public WebView {
   std::function<void(bool)> on_page_load_;
   std::function<void(WebView&, const LoadFailure&)> watcher_;
   bool load_failed_ = false;
+  enum class ErrorPage { none, expected, loading };
+  ErrorPage error_page_ = ErrorPage::none;  // WebKit's own error page, which the program does not hear of
   bool judged_ = false;  // the current main-frame load has passed the navigation hook
   std::string requested_;     // the last address given to WebKit to load
   unsigned navigations_ = 0;  // navigate() calls, to see whether a watcher sent the view elsewhere
   guint watch_source_ = 0;
+  bool watching_ = false;  // the watcher is installed
 };
 
 }  // namespace tovra::shell::gtk

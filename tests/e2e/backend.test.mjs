@@ -4,8 +4,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import https from 'node:https';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { run } from './lib/process.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -127,9 +130,24 @@ async function closedPort() {
   return port;
 }
 
+// An https server whose certificate nobody trusts.
+async function untrustedServer() {
+  const dir = mkdtempSync(join(tmpdir(), 'tovra-tls-'));
+  const key = join(dir, 'key.pem'), cert = join(dir, 'cert.pem');
+  const made = await run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+    '-days', '2', '-subj', '/CN=127.0.0.1'], { timeout: 60000 });
+  assert.equal(made.code, 0, made.stderr);
+  const server = https.createServer({ key: readFileSync(key), cert: readFileSync(cert) }, (req, res) => res.end('hi'));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { port: server.address().port, close: () => { server.close(); rmSync(dir, { recursive: true, force: true }); } };
+}
+
 test('load failures are classified by kind', async (t) => {
   web.route('/reset', (req) => req.socket.resetAndDestroy());
+  const tls = await untrustedServer();
+  t.after(() => tls.close());
   const cases = [
+    { name: 'untrusted certificate', address: `https://127.0.0.1:${tls.port}/`, kind: 'certificate' },
     { name: 'refused', address: `http://127.0.0.1:${await closedPort()}/page#part`, kind: 'cannot_connect' },
     { name: 'reset', address: `${web.origin}/reset`, kind: 'connection_reset' },
     { name: 'unresolvable', address: 'http://no-such-host.invalid/', kind: 'host_name_not_resolved' },
@@ -140,6 +158,10 @@ test('load failures are classified by kind', async (t) => {
       const [, kind, uri] = line.split(' ');
       assert.equal(kind, c.kind, line);
       assert.equal(uri, c.address, 'the failing address is reported as loaded, fragment included');
+      // WebKit's own error page follows; its load is no load of the program's.
+      await delay(1500);
+      const after = app.lines.stdout.slice(app.lines.stdout.indexOf(line));
+      assert.ok(!after.includes('page-load ok'), after.join('\n'));
     }));
   }
 });
