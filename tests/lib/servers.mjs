@@ -86,7 +86,8 @@ export async function startWebApp({ mode = 'up', pingPath = '/api/desktop/ping' 
   const pings = [];
   const pages = [];
   let current = mode;
-  const server = createServer((req, res) => {
+  const held = new Map(); // path -> promise that lets its answer go
+  const server = createServer(async (req, res) => {
     const url = new URL(req.url, 'http://x');
     if (url.pathname === pingPath) {
       pings.push({ method: req.method, url: req.url, headers: req.headers, mode: current });
@@ -96,6 +97,7 @@ export async function startWebApp({ mode = 'up', pingPath = '/api/desktop/ping' 
       return;
     }
     pages.push(req.url);
+    if (held.has(url.pathname)) await held.get(url.pathname);
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(`<!doctype html><title>web app</title><p id="path">${escapeHtml(req.url)}</p>`);
   });
@@ -111,6 +113,13 @@ export async function startWebApp({ mode = 'up', pingPath = '/api/desktop/ping' 
       if (next === 'down') await shut(server);
       else if (!server.listening) port = await listen(server, port);
       current = next;
+    },
+    // Holds the answers for the page at `path` until the returned function
+    // is called.
+    hold(path) {
+      let release;
+      held.set(path, new Promise((resolve) => { release = resolve; }));
+      return () => { held.delete(path); release(); };
     },
     close: () => shut(server),
   };

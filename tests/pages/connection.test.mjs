@@ -442,12 +442,36 @@ describe('manual retry', () => {
     await expectState(h, { retryLabel: 'Reintentar en 2 s', disabled: true, autoLabel: 'Reintento 1 de 5 en 1:00' });
   });
 
-  it('opens the web app once a press finds it up', async () => {
+  it('keeps its farewell texts and starts nothing more while the web app loads', { timeout: 60_000 }, async () => {
     await h.app.setMode('up');
     await h.page.clock.runFor(2000);
     await expectState(h, { retryLabel: TEXT.retryNow, disabled: false });
-    await h.page.click('#retry');
+    // The web app's page is held so that the connection page stays on screen
+    // while the clock runs on. The driver cannot evaluate in a page whose
+    // navigation is pending, so the page reports each change on its console.
+    const release = h.app.hold('/');
+    const seen = [];
+    h.page.on('console', (message) => {
+      if (message.text().startsWith('[watch] ')) seen.push(message.text().slice(8));
+    });
+    const pages = h.app.pages.length;
+    const pings = h.app.pings.length;
+    await h.page.clock.resume();
+    await h.page.evaluate(() => {
+      const $ = (id) => document.getElementById(id);
+      const report = () => console.log(`[watch] ${$('auto-label').textContent} | ${$('retry-label').textContent} | ${$('retry').disabled}`);
+      new MutationObserver(report).observe($('offline'), { subtree: true, childList: true, characterData: true, attributes: true });
+      $('retry').click();
+      setTimeout(() => window.dispatchEvent(new Event('online')), 600);
+    });
+    await waitFor(() => h.app.pages.length > pages, 'the request for the web app');
+    await sleep(1500);
+    release();
     await h.page.waitForURL(`${h.app.origin}/`);
+    const farewell = '¡Conexión recuperada! | Entrando… | true';
+    assert.ok(seen.includes(farewell), JSON.stringify(seen));
+    assert.deepEqual(seen.slice(seen.indexOf(farewell)).filter((line) => line !== farewell), []);
+    assert.equal(h.app.pings.length, pings + 1);
   });
 });
 
