@@ -36,8 +36,13 @@ function shut(server) {
 export async function startStaticServer(root) {
   const base = normalize(root + sep);
   const server = createServer(async (req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = normalize(join(base, path));
+    let file;
+    try {
+      file = normalize(join(base, decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
     if (!file.startsWith(base)) {
       res.writeHead(403).end();
       return;
