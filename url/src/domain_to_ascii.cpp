@@ -40,6 +40,8 @@ constexpr std::uint32_t kHyphenErrors =
 constexpr std::uint32_t kLengthErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
+constexpr std::size_t kMaxMappedDomain = 64 * 1024;
+
 bool is_forbidden_domain_code_point(unsigned char c) {
   switch (c) {
     case ' ': case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@':
@@ -53,7 +55,9 @@ bool is_forbidden_domain_code_point(unsigned char c) {
 Result<std::string> uts46_to_ascii(std::string_view domain, bool be_strict) {
   const UIDNA* idna = idna_for(be_strict);
   if (idna == nullptr) return fail("international domain names are unavailable");
-  if (domain.size() > 0x7FFFFFF) return fail("host is too long");
+  // ICU's mapping takes time quadratic in the number of labels; real domain
+  // names are far shorter than this, and longer input would stall the caller.
+  if (domain.size() > kMaxMappedDomain) return fail("international domain name is too long");
   std::string out(domain.size() * 2 + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;

@@ -52,10 +52,13 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
-std::vector<std::string_view> split_on_dots(std::string_view input) {
+// Splits on "." into at most `limit` parts; nullopt when there are more.
+std::optional<std::vector<std::string_view>> split_on_dots(std::string_view input,
+                                                          std::size_t limit) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
+    if (parts.size() == limit) return std::nullopt;
     const std::size_t dot = input.find('.', start);
     if (dot == std::string_view::npos) {
       parts.push_back(input.substr(start));
@@ -68,18 +71,21 @@ std::vector<std::string_view> split_on_dots(std::string_view input) {
 
 // A domain whose last label is a number is read as an IPv4 address.
 bool ends_in_a_number(std::string_view input) {
-  std::vector<std::string_view> parts = split_on_dots(input);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+  if (!input.empty() && input.back() == '.') {
+    if (input.size() == 1) return false;
+    input.remove_suffix(1);
   }
-  const std::string_view last = parts.back();
+  const std::size_t dot = input.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
   if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
   return parse_ipv4_number(last).has_value();
 }
 
 Result<Host> parse_ipv4(std::string_view input) {
-  std::vector<std::string_view> parts = split_on_dots(input);
+  // Five parts are allowed to be split off when the fifth is an empty one.
+  auto split = split_on_dots(input, 5);
+  if (!split) return fail("invalid IPv4 address");
+  std::vector<std::string_view>& parts = *split;
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return fail("invalid IPv4 address");
   std::array<std::uint64_t, 4> numbers{};

@@ -32,10 +32,6 @@ class StateMachine {
     return i >= 0 && static_cast<std::size_t>(i) < in_.size() ? static_cast<unsigned char>(in_[i])
                                                                : kEof;
   }
-  std::string_view remaining() const {
-    const auto next = static_cast<std::size_t>(p_ + 1);
-    return next < in_.size() ? in_.substr(next) : std::string_view{};
-  }
   bool special() const { return special_; }
   void set_scheme(std::string scheme) {
     url_.scheme = std::move(scheme);

@@ -194,6 +194,12 @@ TEST(Url, BytesThatAreNotText) {
   }
 }
 
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 TEST(Url, MultiMegabyteInputs) {
   const std::string mb(4 << 20, 'a');
   struct Case {
@@ -206,15 +212,15 @@ TEST(Url, MultiMegabyteInputs) {
       {"http://" + mb + "/", true, mb.size()},
       {"http://h/" + std::string(2 << 20, '\xFF'), true, 9 * (2u << 20)},
       {"http://h/" + std::string(1 << 20, ' ') + "x", true, 3u << 20},
-      {"http://h/" + [] {
-         std::string dots;
-         for (int i = 0; i < 300000; ++i) dots += "a/../";
-         return dots;
-       }(), true, 9},
+      {"http://h/" + repeat("a/../", 300000), true, 9},
       {"http://[" + std::string(1 << 20, ':') + "]/", false, 0},
       {"http://h:" + std::string(1 << 20, '0') + "80/", true, 9},
       {"http://" + std::string(1 << 20, '1') + "/", false, 0},
       {std::string(1 << 20, '\t'), false, 0},
+      {"http://" + repeat("1.", 1 << 20), false, 0},
+      // International domains this long would take ICU minutes to map.
+      {"http://" + repeat("\xC3\xA9.", 1 << 19) + "/", false, 0},
+      {"http://" + repeat("\xC3\xA9.", 20000) + "/", true, 60000},
   };
   for (const Case& c : cases) {
     const Result<Url> url = Url::parse(c.input);
