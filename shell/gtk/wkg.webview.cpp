@@ -69,21 +69,19 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   WebKitWebView* v = view_.get();
   g_signal_connect(v, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(v, "create", G_CALLBACK(on_create), this);
-  // After WebKit's own handler, which sets the address the load is for.
-  g_signal_connect_after(v, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(v, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(v, "load-failed", G_CALLBACK(on_load_failed), this);
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   // WebKitGTK has no control over throttling of hidden views; the engine
   // decides (options.background_throttling has no counterpart here).
 
-  int scale = window_.scale();
-  gtk_layout_put(window_.layout(), GTK_WIDGET(v), to_logical(options.position.x * scale, scale),
-                 to_logical(options.position.y * scale, scale));
+  // The first bounds are logical, like GTK's own units.
+  gtk_layout_put(window_.layout(), GTK_WIDGET(v), static_cast<int>(std::lround(options.position.x)),
+                 static_cast<int>(std::lround(options.position.y)));
   gtk_widget_set_size_request(GTK_WIDGET(v), std::max(1, static_cast<int>(std::lround(options.size.width))),
                               std::max(1, static_cast<int>(std::lround(options.size.height))));
   gtk_widget_show(GTK_WIDGET(v));
-  requested_ = first_address(options.first_page);
-  webkit_web_view_load_uri(v, requested_.c_str());
+  webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
 }
 
 WkgWebView::~WkgWebView() {
@@ -129,8 +127,7 @@ Status WkgWebView::set_focus() {
 Status WkgWebView::navigate(const url::Url& address) {
   if (auto a = alive(); !a) return a;
   ++navigations_;
-  requested_ = address.href();
-  webkit_web_view_load_uri(view_.get(), requested_.c_str());
+  webkit_web_view_load_uri(view_.get(), address.href().c_str());
   return {};
 }
 
@@ -213,12 +210,19 @@ void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
 
 gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
+  // Stopped: replaced by another navigation, or refused at its response.
+  bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                 g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
   // A load that failed before any response was never judged: the program
   // decides now, and a refused address leaves the view on its page, with no
-  // error page and no failure to report.
-  if (self->on_navigation_ && !self->judged_) {
+  // error page and no failure to report. A stopped load is gone either way.
+  if (self->on_navigation_ && !self->judged_ && !stopped) {
     self->judged_ = true;
-    if (!self->allows(uri)) return TRUE;
+    if (!self->allows(uri)) {
+      self->load_failed_ = true;  // its end is no finished load either
+      return TRUE;
+    }
   }
   self->load_failed_ = true;
   if (self->on_page_load_) self->on_page_load_(false);
@@ -230,11 +234,8 @@ gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
     // navigation with its own error page.
     if (self->navigations_ != before) return TRUE;
   }
-  // WebKit now loads its own error page, except for a load that was merely
-  // stopped; that page's load is not the program's to hear of.
-  bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-                 g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+  // WebKit now loads its own error page, except for a stopped load; that
+  // page's load is not the program's to hear of.
   if (!stopped) self->error_page_ = ErrorPage::expected;
   return FALSE;
 }

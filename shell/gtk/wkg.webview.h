@@ -59,7 +59,6 @@ class WkgWebView final : public WebView {
   enum class ErrorPage { none, expected, loading };
   ErrorPage error_page_ = ErrorPage::none;  // WebKit's own error page, which the program does not hear of
   bool judged_ = false;  // the current main-frame load has passed the navigation hook
-  std::string requested_;     // the last address given to WebKit to load
   unsigned navigations_ = 0;  // navigate() calls, to see whether a watcher sent the view elsewhere
   guint watch_source_ = 0;
   bool watching_ = false;  // the watcher is installed

@@ -121,6 +121,20 @@ test('a top-level navigation the hook refuses leaves the view where it was', asy
   });
 });
 
+test('a top-level navigation that fails before any response still reaches the hook', async () => {
+  // As for an outside address while offline: the hook decides when the load fails.
+  const unreachable = `http://127.0.0.1:${await closedPort()}/blocked`;
+  web.route('/go-unreachable', (req, res) => web.html(req, res,
+    `<title>go</title><script>setTimeout(() => { location.href = '${unreachable}'; }, 500);</script>`));
+  await withProbe('refused-unreachable', [`${web.origin}/go-unreachable`], async (app) => {
+    await app.waitForLine(/^page-load ok$/);
+    await app.waitForLine(new RegExp(`^navigation ${unreachable}$`));
+    await delay(1000);
+    const after = app.lines.stdout.slice(app.lines.stdout.indexOf(`navigation ${unreachable}`));
+    assert.deepEqual(after, [`navigation ${unreachable}`], 'refused: no failure and no error page');
+  });
+});
+
 // A port on which nothing listens.
 async function closedPort() {
   const server = createServer();
