@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 
 namespace tovra {
 namespace {
@@ -14,6 +16,10 @@ struct SizeCase {
   int asked_width, asked_height;
   std::uint32_t width, height;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.asked_width << "x" << c.asked_height;
+}
 
 class DefaultWindowIcon : public testing::TestWithParam<SizeCase> {};
 
@@ -66,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DefaultWindowIcon, testing::Values(
     SizeCase{40, 40, 40, 40},      // shrunk from 48
     SizeCase{20, 40, 20, 40},
     SizeCase{100, 100, 100, 100},  // grown from the largest embedded image
-    SizeCase{5000, 300, 256, 256}));
+    SizeCase{5000, 300, 256, 256}),
+    [](const testing::TestParamInfo<SizeCase>& param_info) {
+      const auto side = [](int n) { return n < 0 ? "minus" + std::to_string(-n) : std::to_string(n); };
+      return "asked_" + side(param_info.param.asked_width) + "x" + side(param_info.param.asked_height);
+    });
 
 TEST(DefaultWindowIconEdges, HalvingAveragesInPremultipliedAlpha) {
   // 32 × 16 comes from the 32-pixel image by averaging pairs of rows. A
