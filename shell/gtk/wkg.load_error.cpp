@@ -18,6 +18,8 @@ LoadError classify_load_error(const GError* error) {
         return LoadError::timed_out;
       case G_IO_ERROR_CONNECTION_CLOSED:  // also G_IO_ERROR_BROKEN_PIPE: the same code
         return LoadError::connection_reset;
+      case G_IO_ERROR_PARTIAL_INPUT:  // the server closed the connection without an answer
+        return LoadError::connection_aborted;
       case G_IO_ERROR_HOST_UNREACHABLE:
       case G_IO_ERROR_NETWORK_UNREACHABLE:
         return LoadError::server_unreachable;

@@ -29,6 +29,12 @@ bool is_loaded_address(const url::Url& address) {
   return address.scheme() == "http" || address.scheme() == "https" || address.scheme() == kLocalPageScheme;
 }
 
+// "message (domain code)", so that a diagnostic names the error exactly.
+std::string describe_error(const GError* error) {
+  if (!error) return "unknown error";
+  return std::string(error->message) + " (" + g_quark_to_string(error->domain) + " " + std::to_string(error->code) + ")";
+}
+
 std::string first_address(const std::string& page) {
   return local_page_address(page.starts_with('/') ? page : "/" + page);
 }
@@ -227,7 +233,7 @@ gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   self->load_failed_ = true;
   if (self->on_page_load_) self->on_page_load_(false);
   if (self->watching_) {
-    LoadFailure failure{uri ? uri : "", classify_load_error(error), error ? error->message : ""};
+    LoadFailure failure{uri ? uri : "", classify_load_error(error), describe_error(error)};
     unsigned before = self->navigations_;
     self->watcher_(*self, failure);
     // When the watcher sent the view elsewhere, WebKit must not replace that

@@ -158,12 +158,14 @@ async function untrustedServer() {
 
 test('load failures are classified by kind', async (t) => {
   web.route('/reset', (req) => req.socket.resetAndDestroy());
+  web.route('/hang-up', (req) => req.socket.destroy());
   const tls = await untrustedServer();
   t.after(() => tls.close());
   const cases = [
     { name: 'untrusted certificate', address: `https://127.0.0.1:${tls.port}/`, kind: 'certificate' },
     { name: 'refused', address: `http://127.0.0.1:${await closedPort()}/page#part`, kind: 'cannot_connect' },
     { name: 'reset', address: `${web.origin}/reset`, kind: 'connection_reset' },
+    { name: 'closed without an answer', address: `${web.origin}/hang-up`, kind: 'connection_aborted' },
     { name: 'unresolvable', address: 'http://no-such-host.invalid/', kind: 'host_name_not_resolved' },
   ];
   for (const c of cases) {
