@@ -24,7 +24,7 @@ for size in 16 24 32 48 64 128 256 512; do
   render "$size" "$size" "$work/$size.png"
 done
 
-# The hicolor sizes installed on Linux; 32, 48 and below are also the sizes
+# The hicolor sizes installed on Linux; 16 to 64 are also the sizes
 # embedded into the executable as its default window icon.
 for size in 16 24 32 48 64 128; do
   cp "$work/$size.png" "$here/${size}x${size}.png"
