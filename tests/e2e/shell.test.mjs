@@ -79,7 +79,7 @@ test('frames of a web app page get no bridge object and no command bridge', () =
     }
   }));
 
-test('the window is frameless and titled "Tovra"', () =>
+test('the window is frameless, titled "Tovra" and has the default icon', () =>
   onDisplay(display, 'frameless', async () => {
     assert.equal(await property(display, windowId, 'WM_NAME'), '"Tovra"');
     // Motif hints: flags include "decorations" (0x2) and the decorations are none.
@@ -87,6 +87,9 @@ test('the window is frameless and titled "Tovra"', () =>
     assert.ok(hints[0] & 0x2, `hints ${hints}`);
     assert.equal(hints[2], 0);
     assert.equal(await property(display, windowId, '_NET_FRAME_EXTENTS'), '0, 0, 0, 0');
+    // The default window icon of the configuration record.
+    const icon = await property(display, windowId, '_NET_WM_ICON');
+    assert.ok(icon && icon.length > 0, 'the window carries an icon');
   }));
 
 test('on a 1280 × 800 screen the window opens maximized, with a 32-pixel title bar', () =>
