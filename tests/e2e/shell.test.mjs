@@ -126,6 +126,11 @@ test('restored, the window has 90 % of the work area, centred', () =>
       return g.width === 1152 && g.height === 720 && g;
     }, 'the normal size of 1152 × 720');
     assert.deepEqual(restored, { x: 64, y: 40, width: 1152, height: 720 });
+    // The views were laid out again: the web app's page is the window less the title bar.
+    await until(() => {
+      const last = web.reports('app-resize').at(-1);
+      return last && last.width === 1152 && last.height === 720 - 32;
+    }, 'the content view laid out at 1152 × 688');
   }));
 
 test('dragging the title bar moves the window', () =>
@@ -151,6 +156,21 @@ test('dragging the title bar moves the window', () =>
     const near = (value, expected) => value <= expected && value >= expected - 20;
     assert.ok(near(after.x, before.x + 100) && near(after.y, before.y + 50), JSON.stringify({ before, after }));
     assert.deepEqual([after.width, after.height], [before.width, before.height]);
+  }));
+
+test('a second launch hands over to the first, opens no window and ends with status 0', () =>
+  onDisplay(display, 'second-launch', async () => {
+    const secondHome = freshHome();
+    try {
+      const second = launchApp(executable('tovra-e2e'), { display, bus, home: secondHome });
+      const result = await Promise.race([second.exited, delay(15000).then(() => 'still running')]);
+      assert.deepEqual(result, { code: 0, signal: null });
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Tovra$'], { env: display.env });
+      assert.deepEqual(stdout.split('\n').filter(Boolean), [windowId]);
+      assert.ok(app.running());
+    } finally {
+      secondHome.remove();
+    }
   }));
 
 test('closing the window ends the process with status 0', () =>

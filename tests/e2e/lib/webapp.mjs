@@ -21,6 +21,8 @@ const REPORT_SCRIPT = (name) => `<script>
     bodyHeight: window.innerHeight,
   };
   fetch('/report/${name}', { method: 'POST', body: JSON.stringify(report) });
+  addEventListener('resize', () => fetch('/report/${name}-resize', {
+    method: 'POST', body: JSON.stringify({ width: innerWidth, height: innerHeight }) }));
 })();
 </script>`;
 
