@@ -9,6 +9,7 @@ import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { run } from './lib/process.mjs';
+import { findWindow, geometry } from './lib/x11.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -132,6 +133,24 @@ test('a top-level navigation that fails before any response still reaches the ho
     await delay(1000);
     const after = app.lines.stdout.slice(app.lines.stdout.indexOf(`navigation ${unreachable}`));
     assert.deepEqual(after, [`navigation ${unreachable}`], 'refused: no failure and no error page');
+  });
+});
+
+test('a clicked link to a new window reaches the new-window hook and opens nothing', async () => {
+  web.route('/links', (req, res) => web.html(req, res, `<title>links</title>
+<style>html, body { margin: 0; } a { display: block; width: 100vw; height: 100vh; }</style>
+<a href="${web.origin}/popup" target="_blank">new window</a>`));
+  await withProbe('new-window', [`${web.origin}/links`], async (app) => {
+    await app.waitForLine(/^page-load ok$/);
+    const id = await findWindow(display, { pid: app.pid, title: 'Probe' });
+    const { x, y } = await geometry(display, id);
+    await run('xdotool', ['mousemove', String(x + 200), String(y + 200)], { env: display.env });
+    await delay(200);
+    await run('xdotool', ['click', '1'], { env: display.env });
+    await app.waitForLine(new RegExp(`^new-window ${web.origin}/popup$`));
+    await delay(500);
+    assert.ok(!web.log.some((r) => r.path === '/popup'), 'no page was fetched for it');
+    assert.ok(!app.lines.stdout.includes(`navigation ${web.origin}/popup`), 'the view stayed where it was');
   });
 });
 
