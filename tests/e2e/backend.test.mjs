@@ -9,7 +9,7 @@ import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { run } from './lib/process.mjs';
-import { findWindow, geometry } from './lib/x11.mjs';
+import { findWindow, geometry, key } from './lib/x11.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -152,6 +152,35 @@ test('a clicked link to a new window reaches the new-window hook and opens nothi
     assert.ok(!web.log.some((r) => r.path === '/popup'), 'no page was fetched for it');
     assert.ok(!app.lines.stdout.includes(`navigation ${web.origin}/popup`), 'the view stayed where it was');
   });
+});
+
+test('cookies outlive the program, in a store named after the identifier', async () => {
+  web.route('/set-cookie', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html', 'Set-Cookie': 'session=kept; Max-Age=3600; Path=/' });
+    res.end(`<title>set</title><script>fetch('/report/cookie-set', { method: 'POST', body: '{}' });</script>`);
+  });
+  web.route('/check-cookie', (req, res) => web.html(req, res, '<title>check</title>'));
+  const home = freshHome();
+  try {
+    const first = launchApp(probe, { display, bus: null, home, args: [`${web.origin}/set-cookie`] });
+    await onDisplay(display, 'cookie-set', async () => {
+      await web.waitForReport('cookie-set');
+      const id = await findWindow(display, { pid: first.pid, title: 'Probe' });
+      await key(display, id, 'alt+F4');
+      assert.deepEqual(await first.exited, { code: 0, signal: null });
+    });
+    await first.stop();
+    assert.ok(existsSync(join(home.dirs.XDG_DATA_HOME, 'com.tovra.probe', 'cookies.sqlite')));
+    const second = launchApp(probe, { display, bus: null, home, args: [`${web.origin}/check-cookie`] });
+    try {
+      const request = await web.waitForRequest('/check-cookie');
+      assert.equal(request.headers.cookie, 'session=kept');
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    home.remove();
+  }
 });
 
 // A port on which nothing listens.
