@@ -57,6 +57,7 @@ TEST(Setup, WindowAndViewOptions) {
       "--autoplay-policy=no-user-gesture-required";
   const auto& bar = app->fake_webview("titlebar")->options();
   EXPECT_EQ(bar.first_page, "titlebar.html");
+  EXPECT_FALSE(bar.hardware_acceleration);
   EXPECT_EQ(bar.engine_arguments, engine_arguments);
   EXPECT_FALSE(bar.drag_drop);
   EXPECT_TRUE(bar.main_frame_scripts.empty());
@@ -64,6 +65,7 @@ TEST(Setup, WindowAndViewOptions) {
 
   const auto& content = app->fake_webview("main")->options();
   EXPECT_EQ(content.first_page, "index.html");
+  EXPECT_TRUE(content.hardware_acceleration);
   EXPECT_EQ(app->fake_webview("main")->address(), "tovra-app://tovra.localhost/index.html");
   EXPECT_EQ(content.engine_arguments, engine_arguments);
   EXPECT_FALSE(content.drag_drop);
