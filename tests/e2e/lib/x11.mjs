@@ -7,7 +7,8 @@ export async function findWindow(display, { pid, title, timeoutMs = 20000 }) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const args = ['search', '--onlyvisible'];
-    if (pid) args.push('--pid', String(pid));
+    // xdotool matches any one condition unless told to require them all.
+    if (pid) args.push('--all', '--pid', String(pid));
     args.push('--name', title ? `^${title}$` : '.');
     const { stdout } = await run('xdotool', args, { env: display.env });
     const ids = stdout.split('\n').filter(Boolean);
