@@ -197,8 +197,15 @@ bool WkgWebView::allows(const char* uri) {
   return target && on_navigation_(*target);  // an address the program cannot read is not followed
 }
 
-GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // no new windows; new-window requests were refused above
+GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  // window.open() asks for its window here, without a new-window policy
+  // decision first (links with a new-window target were refused above and
+  // never come here): the program hears of the request all the same.
+  auto* self = static_cast<WkgWebView*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto target = url::Url::parse(uri ? uri : "");
+  if (self->on_new_window_ && target) self->on_new_window_(*target);
+  return nullptr;  // no new windows
 }
 
 void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
