@@ -23,6 +23,7 @@ shell::WebViewOptions title_bar_view_options() {
   options.first_page = "titlebar.html";
   options.engine_arguments = kEngineArguments;
   options.drag_drop = false;
+  options.drag_regions = true;  // the page's strip moves the frameless window
   // A static 32-pixel strip gains nothing from GPU compositing and would pay for it in memory.
   options.hardware_acceleration = false;
   options.position = {0, 0};

@@ -60,6 +60,7 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_FALSE(bar.hardware_acceleration);
   EXPECT_EQ(bar.engine_arguments, engine_arguments);
   EXPECT_FALSE(bar.drag_drop);
+  EXPECT_TRUE(bar.drag_regions);
   EXPECT_TRUE(bar.main_frame_scripts.empty());
   EXPECT_FALSE(bar.on_navigation || bar.on_new_window || bar.on_page_load);
 
@@ -69,6 +70,7 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_EQ(app->fake_webview("main")->address(), "tovra-app://tovra.localhost/index.html");
   EXPECT_EQ(content.engine_arguments, engine_arguments);
   EXPECT_FALSE(content.drag_drop);
+  EXPECT_FALSE(content.drag_regions);  // the web app's own markup moves nothing
   EXPECT_FALSE(content.background_throttling);
   EXPECT_THAT(content.main_frame_scripts,
               ElementsAre("window.__TOVRA_DESKTOP__ = Object.freeze({ version: \"0.1.0\", platform: "

@@ -140,6 +140,9 @@ Result<Window*> GtkShellApp::create_window(const WindowOptions& options) {
   GtkShellWindow* w = created.get();
   windows_.push_back(std::move(created));
   for (auto& service : parts_.services) service->window_created(*this, *w);
+  // After the restore, so that a window without a saved place is centred
+  // with its restored size rather than the size it was created with.
+  if (options.visible && !w->destroyed()) gtk_widget_show(GTK_WIDGET(w->gtk_window()));
   return static_cast<Window*>(w);
 }
 

@@ -62,8 +62,9 @@ GtkShellWindow::GtkShellWindow(const WindowOptions& options) : label_(options.la
   g_signal_connect(w, "notify::scale-factor", G_CALLBACK(on_scale_notify), this);
   g_signal_connect(w, "destroy", G_CALLBACK(on_destroy), this);
 
+  // Shown by the application once its services have restored the window:
+  // GTK centres a window when it is first shown, with the size it has then.
   gtk_widget_show(GTK_WIDGET(layout_));
-  if (options.visible) gtk_widget_show(GTK_WIDGET(w));
 }
 
 GtkShellWindow::~GtkShellWindow() {
@@ -203,21 +204,32 @@ Status GtkShellWindow::close() {
   return {};
 }
 
+void GtkShellWindow::remember_press(const GdkEventButton& press) {
+  last_press_ = Press{press.button, static_cast<int>(std::lround(press.x_root)),
+                      static_cast<int>(std::lround(press.y_root)), press.time};
+}
+
 Status GtkShellWindow::start_dragging() {
   if (auto a = alive(); !a) return a;
   // Pages ask for the move through the command bridge, after the press has
-  // been handled, so there is no current GTK event: the move starts from the
-  // pointer's place while its primary button is still down.
+  // travelled to the page and back, so there is no current GTK event. The
+  // pointer may have moved meanwhile: the move starts from the press itself,
+  // so that the window keeps the spot that was grabbed under the pointer.
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   if (!pointer) return fail("no pointer device");
   GdkModifierType mask{};
   gdk_device_get_state(pointer, gdk_screen_get_root_window(gdk_display_get_default_screen(display)), nullptr, &mask);
+  // A move begun after the release would follow the pointer until the next press.
   if (!(mask & GDK_BUTTON1_MASK)) return fail("the primary button is not down");
+  if (last_press_ && last_press_->button == GDK_BUTTON_PRIMARY) {
+    gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, last_press_->x_root, last_press_->y_root,
+                               last_press_->time);
+    return {};
+  }
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
-  guint32 time = gtk_get_current_event_time();
-  gtk_window_begin_move_drag(window_.get(), 1, x, y, time ? time : GDK_CURRENT_TIME);
+  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
   return {};
 }
 

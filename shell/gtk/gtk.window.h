@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace tovra::shell::gtk {
 
 class GtkShellWindow final : public Window {
  public:
+  // Not shown yet: the application shows it once its services have seen it.
   explicit GtkShellWindow(const WindowOptions& options);
   ~GtkShellWindow() override;
   GtkShellWindow(const GtkShellWindow&) = delete;
@@ -48,6 +50,10 @@ class GtkShellWindow final : public Window {
 
   Status on_event(std::function<void(const WindowEvent&)> hook) override;
 
+  // The last press of a mouse button in one of the window's views, from which
+  // a move asked for by the page under it starts.
+  void remember_press(const GdkEventButton& press);
+
   GtkWindow* gtk_window() const { return window_.get(); }
   GtkLayout* layout() const { return layout_; }
   bool destroyed() const { return destroyed_; }
@@ -77,6 +83,12 @@ class GtkShellWindow final : public Window {
   int x_ = 0, y_ = 0;
   bool maximized_ = false, minimized_ = false, fullscreen_ = false;
   bool destroyed_ = false;
+  struct Press {
+    guint button = 0;
+    int x_root = 0, y_root = 0;
+    guint32 time = 0;
+  };
+  std::optional<Press> last_press_;
 };
 
 }  // namespace tovra::shell::gtk

@@ -10,7 +10,7 @@ constexpr const char* kWorld = "tovra-bridge";
 constexpr const char* kHandler = "tovraIpc";
 
 // Runs in the page's own world, top frame only, before the page's scripts:
-// the page's end of the bridge and the drag-region service built on it.
+// the page's end of the bridge.
 constexpr const char* kPageShim = R"JS((() => {
   'use strict';
   const doc = document;
@@ -35,9 +35,16 @@ constexpr const char* kPageShim = R"JS((() => {
   Object.defineProperty(window, '__TOVRA_IPC__', {
     value: Object.freeze({ invoke }), writable: false, configurable: false, enumerable: false,
   });
-  // The drag-region service: a primary press on an element marked
-  // data-drag-region itself (not on a descendant) moves the window, and the
-  // second press of a double press toggles maximize. The press goes no further.
+})();)JS";
+
+// The drag-region service, after the shim in views that ask for it: a
+// primary press on an element marked data-drag-region itself (not on a
+// descendant) moves the window, and the second press of a double press
+// toggles maximize. The press goes no further: no text selection, no other
+// handler of the page. The bridge object is frozen and cannot be replaced.
+constexpr const char* kDragRegions = R"JS((() => {
+  'use strict';
+  const { invoke } = window.__TOVRA_IPC__;
   window.addEventListener('mousedown', (event) => {
     const target = event.target;
     if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute('data-drag-region')) return;
@@ -86,11 +93,12 @@ std::string string_property(JSCValue* object, const char* name) {
 
 }  // namespace
 
-CommandBridge::CommandBridge(WebKitUserContentManager* manager, BridgeReceiver receiver)
+CommandBridge::CommandBridge(WebKitUserContentManager* manager, BridgeReceiver receiver, bool drag_regions)
     : manager_(manager), receiver_(std::move(receiver)) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandler, kWorld);
   g_signal_connect(manager_, "script-message-with-reply-received::tovraIpc", G_CALLBACK(on_message), this);
   add_script(manager_, kPageShim, nullptr);
+  if (drag_regions) add_script(manager_, kDragRegions, nullptr);
   add_script(manager_, kIsolatedRelay, kWorld);
 }
 

@@ -32,8 +32,10 @@ class CommandBridge {
  public:
   // Registers the handler and adds the scripts to `manager`, which must not
   // have been given to a web view yet. `receiver` must outlive the manager's
-  // use, or `detach` must be called first.
-  CommandBridge(WebKitUserContentManager* manager, BridgeReceiver receiver);
+  // use, or `detach` must be called first. With `drag_regions` the pages also
+  // get the drag-region service, which calls `start_dragging` and
+  // `internal_toggle_maximize` through the bridge.
+  CommandBridge(WebKitUserContentManager* manager, BridgeReceiver receiver, bool drag_regions = false);
   ~CommandBridge();
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;

@@ -61,7 +61,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
         if (!dispatch) return fail("no command is allowed: " + call.command);
         return dispatch(InvokeRequest{call.command, window_.label(), label_, call.page_address,
                                       call.from_main_frame, call.arguments_json});
-      });
+      },
+      options.drag_regions);
 
   auto settings = adopt(webkit_settings_new());
   if (allows_autoplay(options.engine_arguments))
@@ -78,6 +79,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   g_signal_connect(v, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(v, "load-failed", G_CALLBACK(on_load_failed), this);
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
+  // A move that a drag region asks for starts from the press that led to it.
+  if (options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
   // WebKitGTK has no control over throttling of hidden views; the engine
   // decides (options.background_throttling has no counterpart here).
 
@@ -251,6 +254,11 @@ gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   // page's load is not the program's to hear of.
   if (!stopped) self->error_page_ = ErrorPage::expected;
   return FALSE;
+}
+
+gboolean WkgWebView::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->type == GDK_BUTTON_PRESS) static_cast<WkgWebView*>(data)->window_.remember_press(*event);
+  return FALSE;  // the page gets the press as usual
 }
 
 }  // namespace tovra::shell::gtk
