@@ -1,0 +1,347 @@
+// The desktop sign-in with the real program on a private session bus: the web
+// app sends the content view to the sign-in host, the desktop's default
+// browser (a recording handler here) is given the desktop sign-in page, and a
+// second launch with the tovra:// link, as the browser makes it, hands the link
+// to the running instance, which opens the session address with the code and
+// the verifier. Also: later launches only raise the window, arrive in order
+// and never open a window of their own; without a session bus the program runs
+// on its own; another user's launch never reaches the instance.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createHash, randomBytes } from 'node:crypto';
+import { chmodSync, chownSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import { startDisplay } from './lib/display.mjs';
+import { startSessionBus } from './lib/session.mjs';
+import { startWebApp } from './lib/webapp.mjs';
+import { freshHome, launchApp } from './lib/app.mjs';
+import { installRecordingOpener } from './lib/opener.mjs';
+import { findWindow, property, until, wmState } from './lib/x11.mjs';
+import { executable, onDisplay, testPort, testUrl } from './lib/harness.mjs';
+import { run } from './lib/process.mjs';
+
+const program = executable('tovra-e2e');
+const origin = new URL(testUrl).origin;
+const SIGN_IN_HOST_PAGE = 'https://accounts.google.com/o/oauth2/v2/auth?client_id=tovra&response_type=code';
+const WITHOUT_SIGN_IN = '[desktop] sign-in link without a sign-in in progress';
+
+let display, bus, web, home, opener, clients, app;
+const launches = [];  // every process of the run, for the search of their output
+const secrets = [];   // every code and verifier of the run
+
+const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
+const challengeOf = (verifier) => base64url(createHash('sha256').update(verifier, 'ascii').digest());
+const newCode = () => `c0de-${randomBytes(9).toString('base64url')}`;
+
+// Every change of the window manager's list of client windows while it runs:
+// a window that is mapped, even for a moment, shows up there.
+function watchClientList(display) {
+  const spy = spawn('xprop', ['-root', '-spy', '_NET_CLIENT_LIST'], { env: display.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const lines = [];
+  let rest = '';
+  spy.stdout.setEncoding('utf8');
+  spy.stdout.on('data', (chunk) => {
+    rest += chunk;
+    const parts = rest.split('\n');
+    rest = parts.pop();
+    lines.push(...parts.map((line) => line.replace(/^[^#]*#\s*/, '').trim()));
+  });
+  return {
+    lines,
+    // The windows listed now, waiting for the first report.
+    async current() {
+      await until(() => lines.length > 0, 'the client list');
+      return lines.at(-1);
+    },
+    stop() { spy.kill('SIGTERM'); },
+  };
+}
+
+// The stand-in's pages obey commands: each polls /control and goes where the
+// test sends it; the session page reports its address.
+const commands = [];
+function controlledPage(title, body = '') {
+  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>${body}
+<script>
+fetch('/report/loaded', { method: 'POST', body: JSON.stringify({ title: ${JSON.stringify(title)}, href: location.href }) });
+setInterval(async () => {
+  const answer = await (await fetch('/control')).json();
+  if (answer.href) location.href = answer.href;
+}, 150);
+</script></body></html>`;
+}
+
+function launch(args, { env, user } = {}) {
+  const launched = user
+    ? launchApp('setpriv', { display, bus, home: user.home, env, args: [`--reuid=${user.uid}`, `--regid=${user.uid}`, '--clear-groups', program, ...args] })
+    : launchApp(program, { display, bus, home, env, args });
+  launched.startedAt = Date.now();
+  launches.push(launched);
+  return launched;
+}
+
+// A later launch that must hand over and end with status 0.
+async function handOver(args) {
+  const later = launch(args);
+  const result = await Promise.race([later.exited, delay(15000).then(() => 'still running after 15 s')]);
+  if (result?.code !== 0) await later.stop();
+  assert.deepEqual(result, { code: 0, signal: null }, `launch ${JSON.stringify(args)}; stderr:\n${later.lines.stderr.join('\n')}`);
+  assert.deepEqual(later.lines, { stdout: [], stderr: [] }, `launch ${JSON.stringify(args)} wrote something`);
+  return Date.now() - later.startedAt;
+}
+
+const sessionRequests = () => web.log.filter((r) => r.path === '/api/desktop/session');
+const withoutSignInLines = () => app.lines.stderr.filter((line) => line === WITHOUT_SIGN_IN).length;
+
+// Sends the content view to the sign-in host and returns the challenge that
+// the recording browser was given.
+async function startSignIn() {
+  const from = opener.opened().length;
+  commands.push(SIGN_IN_HOST_PAGE);
+  await until(() => opener.opened().length > from, 'the browser to be given an address');
+  await delay(300);
+  const opened = opener.opened().slice(from);
+  assert.equal(opened.length, 1, `the browser was given one address: ${JSON.stringify(opened)}`);
+  const match = new RegExp(`^${origin.replace(/\./g, '\\.')}/desktop/login\\?challenge=([A-Za-z0-9_-]{43})$`).exec(opened[0]);
+  assert.ok(match, `the browser was given ${opened[0]}`);
+  return match[1];
+}
+
+// The session request with `code`, checked against the challenge of its sign-in.
+async function sessionFor(code, challenge) {
+  const request = await until(() => sessionRequests().find((r) => new URLSearchParams(r.search).get('code') === code),
+    `the session request with code ${code}`, 20000);
+  const query = new URLSearchParams(request.search);
+  assert.deepEqual([...query.keys()], ['code', 'verifier']);
+  const verifier = query.get('verifier');
+  secrets.push(code, verifier);
+  assert.match(verifier, /^[A-Za-z0-9_-]{43}$/);
+  assert.equal(challengeOf(verifier), challenge, 'the verifier hashes to the challenge the browser was given');
+  assert.equal(request.search, `?code=${code}&verifier=${verifier}`);
+  return verifier;
+}
+
+before(async () => {
+  display = await startDisplay({ width: 1280, height: 800 });
+  bus = await startSessionBus();
+  web = await startWebApp({ port: testPort });
+  web.route('/control', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+    res.end(JSON.stringify({ href: commands.shift() || null }));
+  });
+  web.route('/', (req, res) => web.html(req, res, controlledPage('Web app')));
+  // Answered with "no-store", as a session address should be: a page the
+  // engine may cache is kept on disk under its address, verifier and all.
+  web.route('/api/desktop/session', (req, res) => web.html(req, res, controlledPage('Session')));
+  home = freshHome();
+  opener = installRecordingOpener(home);
+  clients = watchClientList(display);
+  // Started, as the desktop would for a link while no instance runs, with a
+  // sign-in link as its only argument.
+  app = launch([`tovra://auth?code=${newCode()}`]);
+  await findWindow(display, { pid: app.pid, title: 'Tovra' });
+  await until(() => web.reports('loaded').some((r) => r.title === 'Web app'), 'the web app in the content view', 30000);
+});
+
+after(async () => {
+  clients?.stop();
+  for (const launched of launches) await launched.stop();
+  home?.remove();
+  await web?.close();
+  await bus?.stop();
+  await display?.stop();
+});
+
+test('a link that starts the program is examined before anyone listens: it has no effect', () =>
+  onDisplay(display, 'link-at-start', async () => {
+    assert.deepEqual(app.lines.stderr.filter((line) => line.startsWith('[desktop]')), []);
+    assert.deepEqual(sessionRequests(), []);
+    assert.deepEqual(opener.opened(), []);
+  }));
+
+let challenge, code, verifier;
+
+test('the sign-in host opens the desktop sign-in page in the browser, and the content view stays', () =>
+  onDisplay(display, 'sign-in-start', async () => {
+    const loadsBefore = web.reports('loaded').length;
+    challenge = await startSignIn();
+    await delay(500);
+    assert.equal(opener.opened().length, 1, 'the sign-in host itself is not handed to the browser');
+    assert.equal(web.reports('loaded').length, loadsBefore, 'the content view did not move');
+    assert.ok(!web.log.some((r) => r.path === '/desktop/login'), 'the sign-in page is for the browser only');
+  }));
+
+test('the browser\'s launch with the sign-in link ends at once, and the running window opens the session address', () =>
+  onDisplay(display, 'sign-in-link', async (t) => {
+    const listed = await clients.current();
+    code = newCode();
+    const took = await handOver([`tovra://auth?code=${code}`]);
+    verifier = await sessionFor(code, challenge);
+    const shown = await until(() => web.reports('loaded').find((r) => r.title === 'Session'), 'the session page');
+    assert.equal(shown.href, `${origin}/api/desktop/session?code=${code}&verifier=${verifier}`);
+    assert.equal(await clients.current(), listed, 'no window came or went');
+    console.log(`# hand-off of the sign-in link: the second process ended after ${took} ms`);
+  }));
+
+test('the same link again writes the diagnostic line and sends nothing', () =>
+  onDisplay(display, 'link-twice', async () => {
+    const requests = sessionRequests().length;
+    const lines = withoutSignInLines();
+    await handOver([`tovra://auth?code=${code}`]);
+    await until(() => withoutSignInLines() === lines + 1, 'the diagnostic line');
+    await delay(1000);
+    assert.equal(sessionRequests().length, requests);
+  }));
+
+test('a launch without arguments brings the minimized window back', () =>
+  onDisplay(display, 'raise', async () => {
+    const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
+    await run('xdotool', ['windowminimize', '--sync', id], { env: display.env });
+    await until(async () => (await wmState(display, id)).includes('_NET_WM_STATE_HIDDEN'), 'the window minimized');
+    const listed = await clients.current();
+    const requests = web.log.length;
+    await handOver([]);
+    await until(async () => {
+      const state = await wmState(display, id);
+      return !state.includes('_NET_WM_STATE_HIDDEN') && /Normal/.test(await property(display, id, 'WM_STATE'));
+    }, 'the window restored and mapped');
+    await until(async () => (await run('xdotool', ['getactivewindow'], { env: display.env })).stdout.trim() === String(id),
+      'the window to become the active one');
+    assert.equal(await clients.current(), listed);
+    assert.ok(!web.log.slice(requests).some((r) => r.path === '/api/desktop/session'));
+  }));
+
+test('a link whose scheme is written in upper case completes a sign-in', () =>
+  onDisplay(display, 'upper-case-scheme', async () => {
+    const next = await startSignIn();
+    const upper = newCode();
+    await handOver([`TOVRA://auth?code=${upper}`]);
+    await sessionFor(upper, next);
+  }));
+
+test('fifty launches in a row reach the running instance in order and open no window', () =>
+  onDisplay(display, 'fifty', async () => {
+    const pending = await startSignIn();
+    const listed = await clients.current();
+    const requests = sessionRequests().length;
+    const lines = withoutSignInLines();
+    // Before the first code only launches that leave the sign-in pending; the
+    // first code completes it; every later code finds nothing pending. A
+    // launch handled out of order would send another code or lose a line.
+    const first = newCode();
+    const later = [];
+    const argumentLists = [];
+    for (let i = 0; i < 50; i++) {
+      if (i === 23) argumentLists.push([`tovra://auth?code=${first}`]);
+      else if (i > 23 && i % 3 === 0) { const c = newCode(); later.push(c); argumentLists.push([`tovra://auth?code=${c}`]); }
+      else if (i % 4 === 1) argumentLists.push(['tovra://auth?state=no-code']);
+      else if (i % 4 === 2) argumentLists.push([`tovra://auth?code=${newCode()}`, 'second-argument']);
+      else if (i % 4 === 3) argumentLists.push([`${origin}/auth?code=${newCode()}`]);
+      else argumentLists.push([]);
+    }
+    const times = [];
+    for (const args of argumentLists) times.push(await handOver(args));
+    await sessionFor(first, pending);
+    await until(() => withoutSignInLines() === lines + later.length,
+      `${later.length} diagnostic lines, one for each later code`);
+    await delay(1000);
+    assert.deepEqual(sessionRequests().slice(requests).map((r) => new URLSearchParams(r.search).get('code')), [first]);
+    assert.equal(withoutSignInLines(), lines + later.length);
+    assert.equal(await clients.current(), listed, 'no window came or went');
+    assert.ok(app.running());
+    times.sort((a, b) => a - b);
+    console.log(`# fifty hand-offs: median ${times[25]} ms, slowest ${times[49]} ms per launch`);
+  }));
+
+test('twenty launches at the same moment all reach the instance, and none opens a window', () =>
+  onDisplay(display, 'burst', async () => {
+    const listed = await clients.current();
+    const lines = withoutSignInLines();
+    // Nothing is pending: each code yields one diagnostic line.
+    const argumentLists = Array.from({ length: 20 }, (_, i) => (i % 2 ? [] : [`tovra://auth?code=${newCode()}`]));
+    await Promise.all(argumentLists.map((args) => handOver(args)));
+    await until(() => withoutSignInLines() === lines + 10, 'ten diagnostic lines');
+    assert.equal(await clients.current(), listed, 'no window came or went');
+  }));
+
+test('another user\'s launch never reaches the running instance', () =>
+  onDisplay(display, 'other-user', async () => {
+    const pending = await startSignIn();
+    // The bus socket's folder is open to everyone here, so what keeps the
+    // other user out is the bus itself: it admits only the uid that runs it.
+    const socket = /unix:path=([^,]+)/.exec(bus.address)?.[1];
+    assert.ok(socket, bus.address);
+    chmodSync(dirname(socket), 0o755);
+    const nobody = 65534;
+    const asNobody = await run('setpriv', [`--reuid=${nobody}`, `--regid=${nobody}`, '--clear-groups',
+      'dbus-send', `--bus=${bus.address}`, '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+      'org.freedesktop.DBus.ListNames']);
+    assert.notEqual(asNobody.code, 0, `the bus admitted uid ${nobody}: ${asNobody.stdout}`);
+
+    const otherHome = freshHome();
+    const walk = (path) => { chownSync(path, nobody, nobody); if (statSync(path).isDirectory()) for (const e of readdirSync(path)) walk(join(path, e)); };
+    walk(otherHome.dirs.HOME);
+    try {
+      const lines = withoutSignInLines();
+      const stranger = launch([`tovra://auth?code=${newCode()}`], { user: { uid: nobody, home: otherHome } });
+      // Refused by the bus, it runs on its own, with a window of its own.
+      const result = await Promise.race([
+        stranger.exited.then((r) => `exited ${JSON.stringify(r)}`),
+        findWindow(display, { pid: stranger.pid, title: 'Tovra', timeoutMs: 30000 }).then(() => 'own window'),
+      ]);
+      assert.equal(result, 'own window', `stderr:\n${stranger.lines.stderr.join('\n')}`);
+      await delay(1000);
+      assert.equal(withoutSignInLines(), lines);
+      await stranger.stop();
+      // The sign-in is still pending for the user's own browser.
+      const mine = newCode();
+      await handOver([`tovra://auth?code=${mine}`]);
+      await sessionFor(mine, pending);
+    } finally {
+      chmodSync(dirname(socket), 0o700);
+      otherHome.remove();
+    }
+  }));
+
+test('with no session bus reachable the program starts as an ordinary instance', () =>
+  onDisplay(display, 'no-bus', async () => {
+    const alone = freshHome();
+    try {
+      const loads = web.reports('loaded').length;
+      const ordinary = launchApp(program, {
+        display, bus, home: alone, env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(alone.dirs.HOME, 'no-bus-here')}` },
+      });
+      launches.push(ordinary);
+      const listed = await clients.current();
+      await findWindow(display, { pid: ordinary.pid, title: 'Tovra', timeoutMs: 30000 });
+      await until(async () => (await clients.current()) !== listed, 'the new window in the client list');
+      await until(() => web.reports('loaded').length > loads, 'the web app in the second window', 30000);
+      assert.ok(ordinary.running() && app.running());
+      await ordinary.stop();
+    } finally {
+      alone.remove();
+    }
+  }));
+
+test('neither a code nor a verifier reaches standard error, standard output or the disk', () =>
+  onDisplay(display, 'secrets', async () => {
+    assert.ok(secrets.length >= 8, `${secrets.length} secrets collected`);
+    for (const launched of launches) {
+      const output = [...launched.lines.stderr, ...launched.lines.stdout].join('\n');
+      for (const secret of secrets) assert.ok(!output.includes(secret), `process ${launched.pid} wrote ${secret}:\n${output}`);
+    }
+    // Every file of the user's home: configuration, data, cache and state.
+    const found = [];
+    const search = (path) => {
+      const info = statSync(path, { throwIfNoEntry: false });
+      if (!info) return;
+      if (info.isDirectory()) { for (const entry of readdirSync(path)) search(join(path, entry)); return; }
+      if (!info.isFile()) return;
+      const content = readFileSync(path).toString('latin1');
+      for (const secret of secrets.filter((s) => s.length === 43)) if (content.includes(secret)) found.push(path);
+    };
+    search(home.dirs.HOME);
+    assert.deepEqual(found, [], 'files holding a verifier');
+  }));
