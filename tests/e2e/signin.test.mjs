@@ -92,6 +92,21 @@ async function handOver(args) {
   return Date.now() - later.startedAt;
 }
 
+async function minimize(id) {
+  await run('xdotool', ['windowminimize', '--sync', id], { env: display.env });
+  await until(async () => (await wmState(display, id)).includes('_NET_WM_STATE_HIDDEN'), 'the window minimized');
+}
+
+// Restored, mapped and the active window.
+async function broughtToFront(id) {
+  await until(async () => {
+    const state = await wmState(display, id);
+    return !state.includes('_NET_WM_STATE_HIDDEN') && /Normal/.test(await property(display, id, 'WM_STATE'));
+  }, 'the window restored and mapped');
+  await until(async () => (await run('xdotool', ['getactivewindow'], { env: display.env })).stdout.trim() === String(id),
+    'the window to become the active one');
+}
+
 const sessionRequests = () => web.log.filter((r) => r.path === '/api/desktop/session');
 const withoutSignInLines = () => app.lines.stderr.filter((line) => line === WITHOUT_SIGN_IN).length;
 
@@ -173,12 +188,16 @@ test('the sign-in host opens the desktop sign-in page in the browser, and the co
     assert.ok(!web.log.some((r) => r.path === '/desktop/login'), 'the sign-in page is for the browser only');
   }));
 
-test('the browser\'s launch with the sign-in link ends at once, and the running window opens the session address', () =>
-  onDisplay(display, 'sign-in-link', async (t) => {
+test('the browser\'s launch with the sign-in link ends at once; the running window opens the session address and comes to the front', () =>
+  onDisplay(display, 'sign-in-link', async () => {
+    // The user was in the browser meanwhile; the window was out of the way.
+    const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
+    await minimize(id);
     const listed = await clients.current();
     code = newCode();
     const took = await handOver([`tovra://auth?code=${code}`]);
     verifier = await sessionFor(code, challenge);
+    await broughtToFront(id);
     const shown = await until(() => web.reports('loaded').find((r) => r.title === 'Session'), 'the session page');
     assert.equal(shown.href, `${origin}/api/desktop/session?code=${code}&verifier=${verifier}`);
     assert.equal(await clients.current(), listed, 'no window came or went');
@@ -198,17 +217,11 @@ test('the same link again writes the diagnostic line and sends nothing', () =>
 test('a launch without arguments brings the minimized window back', () =>
   onDisplay(display, 'raise', async () => {
     const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
-    await run('xdotool', ['windowminimize', '--sync', id], { env: display.env });
-    await until(async () => (await wmState(display, id)).includes('_NET_WM_STATE_HIDDEN'), 'the window minimized');
+    await minimize(id);
     const listed = await clients.current();
     const requests = web.log.length;
     await handOver([]);
-    await until(async () => {
-      const state = await wmState(display, id);
-      return !state.includes('_NET_WM_STATE_HIDDEN') && /Normal/.test(await property(display, id, 'WM_STATE'));
-    }, 'the window restored and mapped');
-    await until(async () => (await run('xdotool', ['getactivewindow'], { env: display.env })).stdout.trim() === String(id),
-      'the window to become the active one');
+    await broughtToFront(id);
     assert.equal(await clients.current(), listed);
     assert.ok(!web.log.slice(requests).some((r) => r.path === '/api/desktop/session'));
   }));
