@@ -36,7 +36,8 @@ const challengeOf = (verifier) => base64url(createHash('sha256').update(verifier
 const newCode = () => `c0de-${randomBytes(9).toString('base64url')}`;
 
 // Every change of the window manager's list of client windows while it runs:
-// a window that is mapped, even for a moment, shows up there.
+// openbox writes the list whenever it takes on or lets go of a window, so a
+// window that is mapped even for a moment leaves lines here.
 function watchClientList(display) {
   const spy = spawn('xprop', ['-root', '-spy', '_NET_CLIENT_LIST'], { env: display.env, stdio: ['ignore', 'pipe', 'ignore'] });
   const lines = [];
@@ -54,6 +55,16 @@ function watchClientList(display) {
     async current() {
       await until(() => lines.length > 0, 'the client list');
       return lines.at(-1);
+    },
+    // Where the list stands now, for unchangedSince.
+    async mark() {
+      await this.current();
+      return lines.length;
+    },
+    // Fails if the list was written since `mark`.
+    async unchangedSince(mark) {
+      await delay(300);  // the last notices on their way
+      assert.deepEqual(lines.slice(mark), [], 'no window came or went');
     },
     stop() { spy.kill('SIGTERM'); },
   };
@@ -193,14 +204,14 @@ test('the browser\'s launch with the sign-in link ends at once; the running wind
     // The user was in the browser meanwhile; the window was out of the way.
     const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
     await minimize(id);
-    const listed = await clients.current();
+    const listed = await clients.mark();
     code = newCode();
     const took = await handOver([`tovra://auth?code=${code}`]);
     verifier = await sessionFor(code, challenge);
     await broughtToFront(id);
     const shown = await until(() => web.reports('loaded').find((r) => r.title === 'Session'), 'the session page');
     assert.equal(shown.href, `${origin}/api/desktop/session?code=${code}&verifier=${verifier}`);
-    assert.equal(await clients.current(), listed, 'no window came or went');
+    await clients.unchangedSince(listed);
     console.log(`# hand-off of the sign-in link: the second process ended after ${took} ms`);
   }));
 
@@ -218,11 +229,11 @@ test('a launch without arguments brings the minimized window back', () =>
   onDisplay(display, 'raise', async () => {
     const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
     await minimize(id);
-    const listed = await clients.current();
+    const listed = await clients.mark();
     const requests = web.log.length;
     await handOver([]);
     await broughtToFront(id);
-    assert.equal(await clients.current(), listed);
+    await clients.unchangedSince(listed);
     assert.ok(!web.log.slice(requests).some((r) => r.path === '/api/desktop/session'));
   }));
 
@@ -237,7 +248,7 @@ test('a link whose scheme is written in upper case completes a sign-in', () =>
 test('fifty launches in a row reach the running instance in order and open no window', () =>
   onDisplay(display, 'fifty', async () => {
     const pending = await startSignIn();
-    const listed = await clients.current();
+    const listed = await clients.mark();
     const requests = sessionRequests().length;
     const lines = withoutSignInLines();
     // Before the first code only launches that leave the sign-in pending; the
@@ -262,7 +273,7 @@ test('fifty launches in a row reach the running instance in order and open no wi
     await delay(1000);
     assert.deepEqual(sessionRequests().slice(requests).map((r) => new URLSearchParams(r.search).get('code')), [first]);
     assert.equal(withoutSignInLines(), lines + later.length);
-    assert.equal(await clients.current(), listed, 'no window came or went');
+    await clients.unchangedSince(listed);
     assert.ok(app.running());
     times.sort((a, b) => a - b);
     console.log(`# fifty hand-offs: median ${times[25]} ms, slowest ${times[49]} ms per launch`);
@@ -270,13 +281,13 @@ test('fifty launches in a row reach the running instance in order and open no wi
 
 test('twenty launches at the same moment all reach the instance, and none opens a window', () =>
   onDisplay(display, 'burst', async () => {
-    const listed = await clients.current();
+    const listed = await clients.mark();
     const lines = withoutSignInLines();
     // Nothing is pending: each code yields one diagnostic line.
     const argumentLists = Array.from({ length: 20 }, (_, i) => (i % 2 ? [] : [`tovra://auth?code=${newCode()}`]));
     await Promise.all(argumentLists.map((args) => handOver(args)));
     await until(() => withoutSignInLines() === lines + 10, 'ten diagnostic lines');
-    assert.equal(await clients.current(), listed, 'no window came or went');
+    await clients.unchangedSince(listed);
   }));
 
 test('another user\'s launch never reaches the running instance', () =>
