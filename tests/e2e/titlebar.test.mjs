@@ -12,7 +12,7 @@ import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
-import { findWindow, geometry, until, wmState } from './lib/x11.mjs';
+import { findWindow, geometry, pixel, until, wmState } from './lib/x11.mjs';
 import { executable, onDisplay, testPort } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
@@ -27,13 +27,17 @@ before(async () => {
   display = await startDisplay(SCREEN);
   bus = await startSessionBus();
   web = await startWebApp({ port: testPort });
-  // The web app's first page tries a window command and reports how it ended.
+  // The web app's first page tries a window command and reports how it
+  // ended; its own element marked as a drag region reports its presses.
   web.route('/', (req, res) => web.html(req, res, `<!doctype html><title>Web app</title>
-<style>html, body { margin: 0; height: 100%; background: #fff; }</style>
+<style>html, body { margin: 0; height: 100%; background: #fff; } div { height: 200px; }</style>
+<div data-drag-region></div>
 <script>
 window.__TOVRA_IPC__.invoke('minimize').then(
   (value) => fetch('/report/minimize', { method: 'POST', body: JSON.stringify({ resolved: value ?? null }) }),
   (error) => fetch('/report/minimize', { method: 'POST', body: JSON.stringify({ rejected: String(error && error.message) }) }));
+document.querySelector('div').addEventListener('mousedown', (event) =>
+  fetch('/report/press', { method: 'POST', body: JSON.stringify({ button: event.button, prevented: event.defaultPrevented }) }));
 </script>`));
 });
 
@@ -170,13 +174,12 @@ async function doublePress(x, y) {
   }
 }
 
-// Presses the primary button at (x, y), waits `hold` ms, moves by (dx, dy)
-// in steps and releases.
-async function drag(x, y, dx, dy, { hold = 300 } = {}) {
+// Holds the primary button at (x, y), moves by (dx, dy) in steps, releases.
+async function drag(x, y, dx, dy) {
   await pointer('mousemove', String(x), String(y));
   await delay(150);
   await pointer('mousedown', '1');
-  await delay(hold);
+  await delay(300);
   for (let step = 1; step <= 10; step++) {
     await pointer('mousemove', String(x + Math.round((dx * step) / 10)), String(y + Math.round((dy * step) / 10)));
     await delay(30);
@@ -293,6 +296,33 @@ test('the title bar drives the window, and the window reopens where it was close
       await expectIcon(NORMAL, 'maximize');
     });
 
+    await t.test('the web app\'s own drag-region marker moves nothing and keeps its presses', async () => {
+      await drag(NORMAL.x + 300, NORMAL.y + BAR + 100, 120, 70);
+      assert.deepEqual(await web.waitForReport('press'), { button: 0, prevented: false });
+      await delay(300);
+      assert.deepEqual(await geometry(display, id), NORMAL);
+    });
+
+    await t.test('the close button turns red when hovered and darker when pressed', async () => {
+      const { close } = buttons(NORMAL);
+      // A corner of the button, away from the cross.
+      const corner = [NORMAL.x + NORMAL.width - 4, NORMAL.y + 4];
+      await pointer('mousemove', String(close.x), String(close.y));
+      await until(async () => (await pixel(display, ...corner)) === '196,43,28', 'the hover red #c42b1c', 3000)
+        .catch(async () => assert.fail(`hovered close button: ${await pixel(display, ...corner)}`));
+      assert.equal(await pixel(display, close.x, close.y), '255,255,255', 'a white cross');
+      await pointer('mousedown', '1');
+      try {
+        await until(async () => (await pixel(display, ...corner)) === '176,39,26', 'the pressed red #b0271a', 3000)
+          .catch(async () => assert.fail(`pressed close button: ${await pixel(display, ...corner)}`));
+      } finally {
+        // Released away from the button: no click.
+        await pointer('mousemove', '5', String(SCREEN.height - 5));
+        await pointer('mouseup', '1');
+      }
+      assert.ok(app.running());
+    });
+
     await t.test('a press dragged off a button moves nothing and presses nothing', async () => {
       for (const name of ['minimize', 'maximize', 'close']) {
         const b = buttons(NORMAL)[name];
@@ -307,9 +337,18 @@ test('the title bar drives the window, and the window reopens where it was close
 
     let moved;
     await t.test('dragging the wordmark moves the window with the pointer', async () => {
-      // The pointer moves on at once, before the page has asked for the move:
-      // the move starts from the press, so the grabbed spot stays under the pointer.
-      await drag(NORMAL.x + 24, NORMAL.y + BAR / 2, 120, 70, { hold: 0 });
+      // One xdotool run, so that the pointer is well on its way before the
+      // page has asked for the move: the move starts from the press, and the
+      // grabbed spot ends under the pointer.
+      const x = NORMAL.x + 24, y = NORMAL.y + BAR / 2;
+      await pointer('mousemove', String(x), String(y));
+      await delay(150);
+      const steps = [];
+      for (let step = 1; step <= 6; step++) {
+        steps.push('mousemove', String(x + step * 20), String(y + Math.round(step * 70 / 6)), 'sleep', '0.03');
+      }
+      await pointer('mousedown', '1', 'mousemove', String(x + 10), String(y + 5), ...steps, 'sleep', '0.2', 'mouseup', '1');
+      await pointer('mousemove', '5', String(SCREEN.height - 5));
       moved = await settledGeometry(id, (g) => g.x !== NORMAL.x, 'the window to move');
       await delay(300);
       moved = await geometry(display, id);
