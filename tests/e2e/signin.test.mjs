@@ -3,7 +3,8 @@
 // browser (a recording handler here) is given the desktop sign-in page, and a
 // second launch with the tovra:// link, as the browser makes it, hands the link
 // to the running instance, which opens the session address with the code and
-// the verifier. Also: later launches only raise the window, arrive in order
+// the verifier, also from the connection page. Also: later launches only
+// raise the window, arrive in order
 // and never open a window of their own; without a session bus the program runs
 // on its own; another user's launch never reaches the instance.
 import { test, before, after } from 'node:test';
@@ -73,6 +74,7 @@ function watchClientList(display) {
 // The stand-in's pages obey commands: each polls /control and goes where the
 // test sends it; the session page reports its address.
 const commands = [];
+let pingAnswers = true;
 function controlledPage(title, body = '') {
   return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>${body}
 <script>
@@ -158,6 +160,14 @@ before(async () => {
     res.end(JSON.stringify({ href: commands.shift() || null }));
   });
   web.route('/', (req, res) => web.html(req, res, controlledPage('Web app')));
+  web.route('/api/desktop/ping', (req, res) => {
+    res.writeHead(pingAnswers ? 200 : 503, {
+      'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': req.headers.origin || '*',
+    });
+    res.end(JSON.stringify({ ok: pingAnswers }));
+  });
+  // A page of the web app whose connection breaks before any answer.
+  web.route('/broken', (req) => req.socket.destroy());
   // Answered with "no-store", as a session address should be: a page the
   // engine may cache is kept on disk under its address, verifier and all.
   web.route('/api/desktop/session', (req, res) => web.html(req, res, controlledPage('Session')));
@@ -243,6 +253,29 @@ test('a link whose scheme is written in upper case completes a sign-in', () =>
     const upper = newCode();
     await handOver([`TOVRA://auth?code=${upper}`]);
     await sessionFor(upper, next);
+  }));
+
+test('a sign-in link that arrives while the connection page waits still opens the session address', () =>
+  onDisplay(display, 'link-on-connection-page', async () => {
+    const pending = await startSignIn();
+    pingAnswers = false;
+    try {
+      const from = web.log.length;
+      commands.push(`${origin}/broken`);
+      // The page-load watcher sent the content view to the connection page,
+      // which now pings a web app that says it is down.
+      await until(() => {
+        const broken = web.log.findIndex((r, i) => i >= from && r.path === '/broken');
+        return broken >= 0 && web.log.slice(broken).some((r) => r.path === '/api/desktop/ping');
+      }, 'the connection page pinging after the broken page');
+      const linked = newCode();
+      await handOver([`tovra://auth?code=${linked}`]);
+      const verifier = await sessionFor(linked, pending);
+      await until(() => web.reports('loaded').some((r) => r.title === 'Session' && r.href.endsWith(`verifier=${verifier}`)),
+        'the session page in the content view');
+    } finally {
+      pingAnswers = true;
+    }
   }));
 
 test('fifty launches in a row reach the running instance in order and open no window', () =>
