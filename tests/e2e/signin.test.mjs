@@ -4,9 +4,9 @@
 // second launch with the tovra:// link, as the browser makes it, hands the link
 // to the running instance, which opens the session address with the code and
 // the verifier, also from the connection page. Also: later launches only
-// raise the window, arrive in order
-// and never open a window of their own; without a session bus the program runs
-// on its own; another user's launch never reaches the instance.
+// raise the window, arrive in order and never open a window of their own;
+// without a session bus the program runs on its own; another user's launch
+// never reaches the instance.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
