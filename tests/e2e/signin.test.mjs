@@ -11,8 +11,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { chmodSync, chownSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { appendFileSync, chmodSync, chownSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -24,6 +25,7 @@ import { executable, onDisplay, testPort, testUrl } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
 const program = executable('tovra-e2e');
+const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const origin = new URL(testUrl).origin;
 const SIGN_IN_HOST_PAGE = 'https://accounts.google.com/o/oauth2/v2/auth?client_id=tovra&response_type=code';
 const WITHOUT_SIGN_IN = '[desktop] sign-in link without a sign-in in progress';
@@ -253,6 +255,29 @@ test('a link whose scheme is written in upper case completes a sign-in', () =>
     const upper = newCode();
     await handOver([`TOVRA://auth?code=${upper}`]);
     await sessionFor(upper, next);
+  }));
+
+test('the desktop entry that registers the tovra scheme delivers a link opened through the desktop', () =>
+  onDisplay(display, 'desktop-entry', async () => {
+    // The entry as installed, naming this build's program; GIO is what a
+    // browser calls on when a page sends it to a tovra: link.
+    const entry = readFileSync(join(sourceDir, 'packaging/tovra.desktop.in'), 'utf8')
+      .replaceAll('@TOVRA_DESKTOP_EXEC@', program).replaceAll('@TOVRA_DESKTOP_TRYEXEC@', program);
+    writeFileSync(join(home.dirs.XDG_DATA_HOME, 'applications/com.tovra.desktop.desktop'), entry);
+    appendFileSync(join(home.dirs.XDG_CONFIG_HOME, 'mimeapps.list'), 'x-scheme-handler/tovra=com.tovra.desktop.desktop\n');
+    const pending = await startSignIn();
+    const listed = await clients.mark();
+    const linked = `${newCode()}.+%2B`;
+    const env = { PATH: process.env.PATH, ...home.dirs, DISPLAY: display.display, DBUS_SESSION_BUS_ADDRESS: bus.address };
+    const opened = await run('gio', ['open', `tovra://auth?code=${linked}`], { env });
+    assert.equal(opened.code, 0, opened.stderr);
+    // Decoded from the link ("+" a space, "%2B" a plus) and encoded again.
+    const request = await until(() => sessionRequests().find((r) => r.search.startsWith(`?code=${linked}&verifier=`)),
+      'the session request of the link opened through the desktop');
+    const verifier = new URLSearchParams(request.search).get('verifier');
+    secrets.push(linked, verifier);
+    assert.equal(challengeOf(verifier), pending);
+    await clients.unchangedSince(listed);
   }));
 
 test('a sign-in link that arrives while the connection page waits still opens the session address', () =>
