@@ -28,7 +28,10 @@ LoadError classify_load_error(const GError* error) {
       case G_IO_ERROR_NOT_CONNECTED:
         return LoadError::disconnected;
       case G_IO_ERROR_CANCELLED:
-        return LoadError::cancelled;
+        // The network layer gives up on a connection that has not been made
+        // after about ten seconds with this code. A load that WebKit or the
+        // program stops ends in WEBKIT_NETWORK_ERROR_CANCELLED instead.
+        return LoadError::timed_out;
       default:
         return LoadError::other;
     }
