@@ -9,7 +9,8 @@
 // which lists every web view with its current address.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
+import { connect, createServer } from 'node:net';
+import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
@@ -249,4 +250,51 @@ test('a web app page that cannot be reached leads to the connection page and bac
     assert.equal(request.search, DEEP_QUERY);
     await contentShows(failed);
     assert.equal(app.lines.stderr.filter((l) => / did not load /.test(l)).length, 1, stderrText());
+  }));
+
+// A listener on the web app's port that never accepts, with its queue full:
+// the kernel drops every further connection request, so that a connection
+// is never made (perl-base is part of every Debian system).
+async function unansweredPort(port) {
+  const listener = spawn('perl', ['-MSocket', '-e', `
+    socket(S, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
+    setsockopt(S, SOL_SOCKET, SO_REUSEADDR, 1);
+    bind(S, sockaddr_in(${port}, inet_aton("127.0.0.1"))) or die "bind: $!";
+    listen(S, 0) or die "listen: $!";
+    $| = 1; print "listening\\n"; sleep 600;`], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    listener.stdout.once('data', resolve);
+    listener.once('exit', (code) => reject(new Error(`the listener ended with ${code}`)));
+  });
+  // One connection fills a queue of length 0; the next one waits in vain.
+  const fillers = [connect(port, '127.0.0.1'), connect(port, '127.0.0.1')];
+  for (const f of fillers) f.on('error', () => {});
+  await delay(300);
+  return {
+    stop() {
+      for (const f of fillers) f.destroy();
+      listener.kill('SIGTERM');
+    },
+  };
+}
+
+// WebKit gives up on a load that the program starts (as the sign-in
+// completion does) when no connection is made within about ten seconds; a
+// navigation that a page starts waits for the system's own connect timeout.
+// Seen through the backend's probe, which names the kind of each failure.
+test('a load whose connection is never made is reported as a timeout', () =>
+  onDisplay(display, 'connection-timeout', async () => {
+    const port = await freePort();
+    const unanswered = await unansweredPort(port);
+    const probeHome = freshHome();
+    const address = `http://127.0.0.1:${port}/page?q=1#f`;
+    const probe = launchApp(executable('shell/gtk/tovra-gtk-probe'), { display, bus: null, home: probeHome, args: [address] });
+    try {
+      const line = await probe.waitForLine(/^load-failed /, { timeoutMs: 40000 });
+      assert.equal(line.split(' ').slice(0, 3).join(' '), `load-failed timed_out ${address}`, line);
+    } finally {
+      await probe.stop();
+      probeHome.remove();
+      unanswered.stop();
+    }
   }));
