@@ -89,23 +89,26 @@ async function serve() {
   return server;
 }
 
-// The content view's current address, as the engine's inspector lists it.
-async function contentAddress() {
+// The addresses of the content view's pages, as the engine's inspector lists
+// its targets (one, except for a moment while a page changes process).
+async function contentAddresses() {
   const response = await fetch(`http://127.0.0.1:${inspectorPort}/`);
   const listing = await response.text();
-  const addresses = [...listing.matchAll(/<div class="targeturl">(.*?)<\/div>/g)].map((m) => m[1]
-    .replaceAll('&quot;', '"').replaceAll('&#39;', "'").replaceAll('&lt;', '<').replaceAll('&gt;', '>').replaceAll('&amp;', '&'));
-  const others = addresses.filter((a) => a !== TITLE_BAR_PAGE);
-  assert.equal(others.length, 1, `one content view among the inspector's targets:\n${addresses.join('\n')}`);
-  return others[0];
+  return [...listing.matchAll(/<div class="targeturl">(.*?)<\/div>/g)]
+    .map((m) => m[1].replaceAll('&quot;', '"').replaceAll('&#39;', "'").replaceAll('&lt;', '<')
+      .replaceAll('&gt;', '>').replaceAll('&amp;', '&'))
+    .filter((a) => a !== TITLE_BAR_PAGE);
 }
 
 async function contentShows(address, what = address) {
   let last;
   try {
-    await until(async () => (last = await contentAddress()) === address, what, 20000);
+    await until(async () => {
+      last = await contentAddresses();
+      return last.length === 1 && last[0] === address;
+    }, what, 20000);
   } catch {
-    assert.fail(`the content view shows ${last}, not ${what}`);
+    assert.fail(`the content view shows ${last.join(' and ') || 'nothing'}, not ${what}`);
   }
 }
 
