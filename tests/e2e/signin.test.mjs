@@ -73,12 +73,12 @@ function watchClientList(display) {
   };
 }
 
-// The stand-in's pages obey commands: each polls /control and goes where the
-// test sends it; the session page reports its address.
+// The stand-in's pages report each load with their address and obey
+// commands: each polls /control and goes where the test sends it.
 const commands = [];
 let pingAnswers = true;
-function controlledPage(title, body = '') {
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>${body}
+function controlledPage(title) {
+  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>
 <script>
 fetch('/report/loaded', { method: 'POST', body: JSON.stringify({ title: ${JSON.stringify(title)}, href: location.href }) });
 setInterval(async () => {
@@ -88,10 +88,10 @@ setInterval(async () => {
 </script></body></html>`;
 }
 
-function launch(args, { env, user } = {}) {
+function launch(args, { user } = {}) {
   const launched = user
-    ? launchApp('setpriv', { display, bus, home: user.home, env, args: [`--reuid=${user.uid}`, `--regid=${user.uid}`, '--clear-groups', program, ...args] })
-    : launchApp(program, { display, bus, home, env, args });
+    ? launchApp('setpriv', { display, bus, home: user.home, args: [`--reuid=${user.uid}`, `--regid=${user.uid}`, '--clear-groups', program, ...args] })
+    : launchApp(program, { display, bus, home, args });
   launched.startedAt = Date.now();
   launches.push(launched);
   return launched;
@@ -185,7 +185,8 @@ before(async () => {
 
 after(async () => {
   clients?.stop();
-  for (const launched of launches) await launched.stop();
+  // The launches that handed over are long gone, with no helpers left.
+  for (const launched of launches) if (launched.running()) await launched.stop();
   home?.remove();
   await web?.close();
   await bus?.stop();
