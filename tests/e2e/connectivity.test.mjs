@@ -67,7 +67,8 @@ function startPage() {
   body { display: grid; grid-template-columns: repeat(${COLUMNS}, 1fr); grid-template-rows: repeat(${ROWS}, 1fr); }
   .cell > * { display: block; box-sizing: border-box; width: 100%; height: 100%; margin: 0; font-size: 20px; }
 </style>
-${grid}`;
+${grid}
+<script>setTimeout(() => window.open('${testUrl}/popup?from=timer'), 200);</script>`;
 }
 
 // Reports the address the page finds itself at, fragment included.
@@ -204,6 +205,8 @@ test('addresses of other sites, mail links and new windows go to the desktop han
       await opener.waitFor(c.handed, 30000);
       await contentShows(`${testUrl}/`, `the web app still, after the ${c.cell} click`);
     }
+    // The page's own window.open without a click was stopped by WebKit's
+    // pop-up blocker and reached no one.
     assert.deepEqual(opener.opened(), cases.map((c) => c.handed), 'each handed over once, exactly as written');
     assert.deepEqual(await visibleWindows(), [windowId], 'no second window');
     assert.ok(!web.log.some((r) => r.path === '/popup'), 'the new window\'s page was never fetched');
