@@ -22,7 +22,7 @@ Status GtkSingleInstanceGuard::initialize(App& app, const LaunchContext& launch)
 
   GErrorPtr error;
   if (!g_application_register(shell->application(), nullptr, out(error))) {
-    std::fprintf(stderr, "single instance check failed, running on its own: %s\n", error ? error->message : "");
+    std::fprintf(stderr, "[desktop] single instance check failed, running on its own: %s\n", error ? error->message : "");
     shell->become_ordinary_instance();
     return {};
   }
