@@ -68,7 +68,10 @@ function startPage() {
   .cell > * { display: block; box-sizing: border-box; width: 100%; height: 100%; margin: 0; font-size: 20px; }
 </style>
 ${grid}
-<script>setTimeout(() => window.open('${testUrl}/popup?from=timer'), 200);</script>`;
+<script>
+fetch('/report/start', { method: 'POST', body: JSON.stringify({ href: location.href, history: history.length }) });
+setTimeout(() => window.open('${testUrl}/popup?from=timer'), 200);
+</script>`;
 }
 
 // Reports the address the page finds itself at, fragment included.
@@ -187,6 +190,8 @@ test('the connection page waits for the ping and gives way to the web app once i
     const opened = web.log.findIndex((r) => r.path === '/');
     const lastPingBefore = web.log.slice(0, opened).findLast((r) => r.path === '/api/desktop/ping');
     assert.equal(lastPingBefore.up, true, 'the web app opened after a ping that answered up');
+    // The connection page replaced itself: going back cannot land on it.
+    assert.deepEqual(await web.waitForReport('start'), { href: `${testUrl}/`, history: 1 });
   }));
 
 test('addresses of other sites, mail links and new windows go to the desktop handler; the window stays', () =>
