@@ -55,6 +55,7 @@ function cells() {
     { name: 'file link', html: `<a href="${file}">file link</a>` },
     { name: 'file window.open', html: `<button onclick="window.open('${file}')">file window.open</button>` },
     { name: 'deep page', html: `<a href="${deepPage()}">deep page</a>` },
+    { name: 'new-window link', html: `<a href="${testUrl}/popup?from=link" target="_blank">new-window link</a>` },
   ];
 }
 const COLUMNS = 4, ROWS = 2;
@@ -204,6 +205,7 @@ test('addresses of other sites, mail links and new windows go to the desktop han
       { cell: 'made-up host', handed: 'https://made-up-host.invalid/path?q=2' },
       { cell: 'mailto', handed: 'mailto:alguien@example.test?subject=Hola%20Tovra' },
       { cell: 'window.open', handed: `${testUrl}/popup?from=script` },
+      { cell: 'new-window link', handed: `${testUrl}/popup?from=link` },
     ];
     for (const c of cases) {
       await click(c.cell);
