@@ -68,8 +68,10 @@ void finish_desktop_sign_in(shell::App& app, const std::vector<url::Url>& links)
       diagnostic("sign-in link without a sign-in in progress");
       continue;
     }
+    // The verifier must not outlive this request: the engine is told not to
+    // keep the address in its disk cache.
     if (auto* view = app.webview("main"))
-      (void)view->navigate(session_address(web_url(), *code, *verifier));
+      (void)view->navigate(session_address(web_url(), *code, *verifier), shell::AddressSecrecy::secret);
     show_main_window(app);
   }
 }

@@ -44,8 +44,11 @@ Status FakeWebView::set_focus() {
   return {};
 }
 
-Status FakeWebView::navigate(const url::Url& address) {
-  if (auto s = command("navigate", address.href()); !s) return s;
+Status FakeWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
+  // "<address> no-store" for an address the engine must not keep on disk.
+  std::string arguments = address.href();
+  if (secrecy == AddressSecrecy::secret) arguments += " no-store";
+  if (auto s = command("navigate", arguments); !s) return s;
   address_ = address.href();
   return {};
 }

@@ -133,10 +133,19 @@ Status WkgWebView::set_focus() {
   return {};
 }
 
-Status WkgWebView::navigate(const url::Url& address) {
+Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (auto a = alive(); !a) return a;
   ++navigations_;
-  webkit_web_view_load_uri(view_.get(), address.href().c_str());
+  if (secrecy == AddressSecrecy::ordinary) {
+    webkit_web_view_load_uri(view_.get(), address.href().c_str());
+    return {};
+  }
+  // The network process keeps the response to a navigation in its disk cache
+  // under the full address unless the request itself says "no-store"; the
+  // response's own headers are the web app's business.
+  auto request = adopt(webkit_uri_request_new(address.href().c_str()));
+  soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()), "Cache-Control", "no-store");
+  webkit_web_view_load_request(view_.get(), request.get());
   return {};
 }
 

@@ -32,7 +32,8 @@ class WkgWebView final : public WebView {
   Status set_position(PhysicalPosition position) override;
   Status set_size(PhysicalSize size) override;
   Status set_focus() override;
-  Status navigate(const url::Url& address) override;
+  using WebView::navigate;
+  Status navigate(const url::Url& address, AddressSecrecy secrecy) override;
   Status watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) override;
 
   WebKitWebView* web_view() const { return view_.get(); }

@@ -125,7 +125,7 @@ TEST(DeepLinkService, HandedOverLinkCompletesTheSignInBeforeTheWindowIsRaised) {
   auto calls = app.calls();
   ASSERT_GE(calls.size(), 4u);
   EXPECT_TRUE(calls[0].starts_with("view main navigate ")) << calls[0];
-  EXPECT_TRUE(calls[0].ends_with("/api/desktop/session?code=abc&verifier=v")) << calls[0];
+  EXPECT_TRUE(calls[0].ends_with("/api/desktop/session?code=abc&verifier=v no-store")) << calls[0];
   EXPECT_EQ(handed_off, std::vector<std::string>{"TOVRA://auth?code=abc"});
 
   // A launch with the link among other arguments only raises the window.

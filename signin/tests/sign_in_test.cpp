@@ -92,7 +92,7 @@ TEST_F(SignIn, TwoStartsKeepOnlyTheSecondVerifier) {
 
   finish_desktop_sign_in(app_, {parse("tovra://auth?code=abc")});
   EXPECT_EQ(navigations(), std::vector<std::string>{"view main navigate " + origin() +
-                                                    "/api/desktop/session?code=abc&verifier=" + kVerifier});
+                                                    "/api/desktop/session?code=abc&verifier=" + kVerifier + " no-store"});
 }
 
 TEST_F(SignIn, OpenerFailureLogsTheAddressAndKeepsTheVerifierPending) {
@@ -133,7 +133,8 @@ TEST_P(CompletionLinks, WithSignInPending) {
   if (c.code_in_session_address) {
     EXPECT_EQ(navigations(), std::vector<std::string>{"view main navigate " + origin() +
                                                       "/api/desktop/session?code=" +
-                                                      *c.code_in_session_address + "&verifier=" + kVerifier});
+                                                      *c.code_in_session_address + "&verifier=" + kVerifier +
+                                                      " no-store"});
     EXPECT_EQ(pending().take(), std::nullopt);
     EXPECT_EQ(app_.calls_starting_with("window main"),
               (std::vector<std::string>{"window main unminimize", "window main show", "window main set_focus"}));

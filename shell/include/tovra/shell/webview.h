@@ -36,6 +36,11 @@ struct LoadFailure {
 
 enum class NewWindowResponse { allow, deny };
 
+// Whether the engine may keep a navigation's address in its disk cache.
+// `secret`: the address carries a secret (a one-time credential in its query),
+// so the response to it must not be stored under that address.
+enum class AddressSecrecy { ordinary, secret };
+
 struct WebViewOptions {
   std::string label;
   // A local page by its relative path ("index.html"), served from the executable.
@@ -74,7 +79,8 @@ class WebView {
   virtual Status set_position(PhysicalPosition position) = 0;
   virtual Status set_size(PhysicalSize size) = 0;
   virtual Status set_focus() = 0;
-  virtual Status navigate(const url::Url& address) = 0;
+  virtual Status navigate(const url::Url& address, AddressSecrecy secrecy) = 0;
+  Status navigate(const url::Url& address) { return navigate(address, AddressSecrecy::ordinary); }
 
   // Hands the shell a watcher for the view's failed top-level loads. The shell
   // installs it later on the user-interface thread; an error here means the

@@ -113,7 +113,8 @@ class FakeWebView : public WebView {
   Status set_position(PhysicalPosition position) override;
   Status set_size(PhysicalSize size) override;
   Status set_focus() override;
-  Status navigate(const url::Url& address) override;
+  using WebView::navigate;
+  Status navigate(const url::Url& address, AddressSecrecy secrecy) override;
   Status watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) override;
 
   // Test side.
@@ -180,7 +181,7 @@ class FakeApp : public App {
 
   // Every command, in the order it was made, as "<object> <op>[ <arguments>]":
   // "create_window main", "add_webview titlebar", "window main maximize",
-  // "window main set_size 1296x720", "view main navigate <address>", ...
+  // "window main set_size 1296x720", "view main navigate <address>[ no-store]", ...
   // Queries are not recorded.
   const std::vector<std::string>& calls() const { return calls_; }
   // The recorded calls that start with `prefix`.
