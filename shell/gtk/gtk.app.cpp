@@ -9,6 +9,7 @@
 
 #include "gtk.single_instance.h"
 #include "wkg.context.h"
+#include "wkg.paint.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -166,6 +167,7 @@ Result<std::string> GtkShellApp::dispatch(const InvokeRequest& request) {
 }
 
 Error run_application(AppBuilder builder, const AppIdentity& identity, const LaunchContext& launch) {
+  choose_painting();  // while the process has one thread
   // The application lives until the process ends: handlers hold references
   // into it, so it is never destroyed once the loop has run.
   auto* app = new GtkShellApp(std::move(builder).take(), identity, launch);
