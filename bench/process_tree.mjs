@@ -38,6 +38,23 @@ export function treePids(root) {
   return tree;
 }
 
+const TICKS_PER_SECOND = 100;  // USER_HZ on Linux
+
+// User and system CPU time of the process tree so far, in milliseconds.
+export function treeCpuMs(root) {
+  let ticks = 0;
+  for (const pid of treePids(root)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+    } catch {
+      // The process ended while the table was read.
+    }
+  }
+  return (ticks * 1000) / TICKS_PER_SECOND;
+}
+
 function pssBytes(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
@@ -91,18 +108,42 @@ function addFrames(pid, frames) {
   return sawFrame || !sawPresent;
 }
 
-export function measureTree(root) {
+function commandName(pid) {
+  const words = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  return words[0].slice(words[0].lastIndexOf('/') + 1);
+}
+
+// With `perProcess`, also each process's own share: its command, PSS and
+// the pages no other process of the tree maps.
+export function measureTree(root, { perProcess = false } = {}) {
   const frames = new Set();
+  const owners = perProcess ? new Map() : null;  // frame → pid, or 0 when shared
+  const parts = [];
   let pss = 0;
   let processes = 0;
   for (const pid of treePids(root)) {
     try {
-      pss += pssBytes(pid);
-      if (!addFrames(pid, frames)) throw new Error('page frame numbers are hidden; run as root');
+      const own = perProcess ? new Set() : frames;
+      const part = { pid, name: perProcess ? commandName(pid) : '', pssBytes: pssBytes(pid) };
+      if (!addFrames(pid, own)) throw new Error('page frame numbers are hidden; run as root');
+      if (perProcess) {
+        for (const frame of own) {
+          frames.add(frame);
+          owners.set(frame, owners.has(frame) && owners.get(frame) !== pid ? 0 : pid);
+        }
+        parts.push(part);
+      }
+      pss += part.pssBytes;
       processes += 1;
     } catch (error) {
       if (error.code !== 'ENOENT' && error.code !== 'ESRCH') throw error;
     }
   }
-  return { distinctBytes: frames.size * PAGE, pssBytes: pss, processes };
+  const result = { distinctBytes: frames.size * PAGE, pssBytes: pss, processes };
+  if (perProcess) {
+    const unique = new Map();
+    for (const pid of owners.values()) if (pid) unique.set(pid, (unique.get(pid) ?? 0) + PAGE);
+    result.parts = parts.map((part) => ({ ...part, uniqueBytes: unique.get(part.pid) ?? 0 }));
+  }
+  return result;
 }

@@ -1,7 +1,8 @@
 // The loopback stand-in for the web app during the benchmark. It serves the
 // ping that every program's first page fetches, a start page for the
 // programs that have no connection page of their own (the floor and
-// Chromium), and the web app page, which reports its load event back.
+// Chromium), and the web app page, whose request time it notes and which
+// reports its load event back.
 import { createServer } from 'node:http';
 import { performance } from 'node:perf_hooks';
 
@@ -30,7 +31,7 @@ addEventListener('load', () => {
 export function startStandIn(port) {
   // The times of the run being measured; requests of an earlier run that
   // arrive late land in a record nobody reads.
-  let current = { ping: null, loaded: null };
+  let current = { ping: null, page: null, loaded: null };
 
   const server = createServer((req, res) => {
     const now = performance.now();
@@ -47,6 +48,7 @@ export function startStandIn(port) {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       res.end(START_PAGE);
     } else if (path === '/') {
+      if (current.ping !== null && current.page === null) current.page = now;
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       res.end(APP_PAGE);
     } else {
@@ -60,7 +62,7 @@ export function startStandIn(port) {
       origin: `http://127.0.0.1:${port}`,
       // Starts a new record for the next run.
       expect() {
-        current = { ping: null, loaded: null };
+        current = { ping: null, page: null, loaded: null };
         return current;
       },
       close: () => new Promise((done) => {

@@ -3,10 +3,16 @@
 // installed, Chromium's app mode on the same address, interleaved, each with
 // a fresh profile. Measures spawn → the ping reaching the stand-in, spawn →
 // the web app page's load event reported back, and the memory of the whole
-// process tree a few seconds after the load.
+// process tree a few seconds after the load. The CPU time that the tree has
+// used by the load moves less with the machine's load than the times do.
 //
 // Usage: node bench/startup.mjs --programs BUILD/bench-programs.json
 //          [--runs 7] [--settle 3] [--chromium /usr/bin/chromium | --no-chromium]
+//          [--only tovra,floor] [--per-process] [--variant NAME=EXECUTABLE ...]
+// A variant is one more build or wrapper of tovra, measured like it in the
+// same rounds (for example `exec env SOME_SETTING=1 tovra`).
+// --per-process prints each run's processes: command, PSS and the pages
+// that no other process of the tree maps.
 // Needs a display (DISPLAY) and, to read physical page numbers, root.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -15,7 +21,7 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { parseArgs } from 'node:util';
 import { startStandIn } from './stand_in.mjs';
-import { measureTree, treePids } from './process_tree.mjs';
+import { measureTree, treeCpuMs, treePids } from './process_tree.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -25,6 +31,9 @@ const { values: options } = parseArgs({
     chromium: { type: 'string', default: '/usr/bin/chromium' },
     'no-chromium': { type: 'boolean', default: false },
     timeout: { type: 'string', default: '30' },
+    only: { type: 'string' },
+    'per-process': { type: 'boolean', default: false },
+    variant: { type: 'string', multiple: true, default: [] },
   },
 });
 if (!options.programs) {
@@ -61,10 +70,20 @@ const standIn = await startStandIn(Number(webUrl.port));
 const start = `${standIn.origin}/start`;
 
 // Each program as a command line for a fresh profile folder.
-const contenders = [
+let contenders = [
   { name: 'tovra', command: () => [programs.tovra] },
   { name: 'floor', command: () => [programs.floor, start] },
 ];
+for (const variant of options.variant) {
+  const [name, executable] = [variant.slice(0, variant.indexOf('=')), variant.slice(variant.indexOf('=') + 1)];
+  if (!name || !existsSync(executable)) {
+    console.error(`--variant ${variant}: expected NAME=EXECUTABLE of an existing file`);
+    process.exit(2);
+  }
+  contenders.push({ name, command: () => [executable] });
+}
+const wanted = options.only ? options.only.split(',') : null;
+if (wanted?.includes('chromium') === false) options['no-chromium'] = true;
 if (!options['no-chromium'] && existsSync(options.chromium)) {
   contenders.push({
     name: 'chromium',
@@ -72,6 +91,12 @@ if (!options['no-chromium'] && existsSync(options.chromium)) {
   });
 } else {
   console.log(`(Chromium not measured: ${options['no-chromium'] ? 'turned off' : `${options.chromium} not found`})`);
+}
+
+if (wanted) contenders = contenders.filter((c) => wanted.includes(c.name));
+if (!contenders.some((c) => c.name === 'floor')) {
+  console.error('the floor must be among the programs: the ratios are taken against it');
+  process.exit(2);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -122,17 +147,21 @@ async function runOnce(contender) {
   try {
     const deadline = spawnedAt + timeoutMs;
     while (record.loaded === null && exited === null && performance.now() < deadline) await sleep(10);
+    const cpu = treeCpuMs(child.pid);
     if (record.loaded === null) {
       throw new Error(`${contender.name}: ${exited !== null ? `exited (${exited})` : 'timed out'} before the web app page loaded`);
     }
     await sleep(settleMs);
-    const memory = measureTree(child.pid);
+    const memory = measureTree(child.pid, { perProcess: options['per-process'] });
     return {
       ping: record.ping - spawnedAt,
+      request: record.page - spawnedAt,
+      cpu,
       loaded: record.loaded - spawnedAt,
       distinct: memory.distinctBytes / 2 ** 20,
       pss: memory.pssBytes / 2 ** 20,
       processes: memory.processes,
+      parts: memory.parts,
     };
   } finally {
     await stop(child);
@@ -142,7 +171,9 @@ async function runOnce(contender) {
 
 const METRICS = [
   ['ping', 'spawn → ping (ms)'],
+  ['request', 'spawn → page requested (ms)'],
   ['loaded', 'spawn → page loaded (ms)'],
+  ['cpu', 'CPU time until loaded (ms)'],
   ['distinct', 'distinct pages (MiB)'],
   ['pss', 'PSS (MiB)'],
 ];
@@ -165,13 +196,19 @@ for (let round = 0; round < runs; round++) {
   // A different program goes first in each round.
   const order = contenders.map((_, i) => contenders[(i + round) % contenders.length]);
   const line = [];
+  const details = [];
   for (const contender of order) {
     const r = await runOnce(contender);
     results[contender.name].push(r);
-    line.push(`${contender.name} ${fmt(r.ping)}/${fmt(r.loaded)} ms ${fmt(r.distinct)}/${fmt(r.pss)} MiB (${r.processes} processes)`);
+    line.push(`${contender.name} ${fmt(r.ping)}/${fmt(r.request)}/${fmt(r.loaded)} ms, CPU ${fmt(r.cpu)} ms, ${fmt(r.distinct)}/${fmt(r.pss)} MiB (${r.processes} processes)`);
+    for (const part of r.parts ?? []) {
+      details.push(`    ${contender.name} ${part.name} (${part.pid}): PSS ${fmt(part.pssBytes / 2 ** 20, 1)} MiB, ` +
+        `its own pages ${fmt(part.uniqueBytes / 2 ** 20, 1)} MiB`);
+    }
     await sleep(1000);
   }
   console.log(`round ${round + 1}: ${line.join('; ')}`);
+  if (details.length) console.log(details.join('\n'));
 }
 await standIn.close();
 
