@@ -95,6 +95,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
 
 WkgWebView::~WkgWebView() {
   if (watch_source_) g_source_remove(watch_source_);
+  if (secret_timer_) g_source_remove(secret_timer_);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
@@ -145,8 +146,50 @@ Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   // response's own headers are the web app's business.
   auto request = adopt(webkit_uri_request_new(address.href().c_str()));
   soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()), "Cache-Control", "no-store");
+  // "no-store" does not reach the record of the subresources a page loaded
+  // (kept to revalidate them early on the next visit), which is stored under
+  // the address the load started from even after a redirect. No request
+  // header prevents it, and removing an origin's data leaves it, so the whole
+  // disk cache is cleared once it may have been written.
+  if (!secret_watched_) {
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_secret_load_changed), this);
+    secret_watched_ = true;
+  }
+  if (secret_timer_) g_source_remove(secret_timer_);
+  secret_timer_ = 0;
+  secret_load_ = SecretLoad::requested;
   webkit_web_view_load_request(view_.get(), request.get());
   return {};
+}
+
+void WkgWebView::on_secret_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WkgWebView*>(data);
+  // The record is written when the view's next page starts loading, or once
+  // the page has loaded nothing more for a few seconds.
+  // (A load it replaced may still report its end: only the events after its
+  // own start count.)
+  if (self->secret_load_ == SecretLoad::requested && event == WEBKIT_LOAD_STARTED)
+    self->secret_load_ = SecretLoad::loading;
+  if (self->secret_load_ == SecretLoad::shown && event == WEBKIT_LOAD_COMMITTED) self->forget_secret_address();
+  if (self->secret_load_ == SecretLoad::loading && event == WEBKIT_LOAD_FINISHED) {
+    self->secret_load_ = SecretLoad::shown;
+    self->secret_timer_ = g_timeout_add_seconds(
+        15,
+        [](gpointer view) -> gboolean {
+          static_cast<WkgWebView*>(view)->secret_timer_ = 0;
+          static_cast<WkgWebView*>(view)->forget_secret_address();
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
+}
+
+void WkgWebView::forget_secret_address() {
+  if (secret_timer_) g_source_remove(secret_timer_);
+  secret_timer_ = 0;
+  secret_load_ = SecretLoad::none;
+  WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(view_.get());
+  webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_DISK_CACHE, 0, nullptr, nullptr, nullptr);
 }
 
 Status WkgWebView::watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) {

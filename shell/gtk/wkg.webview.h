@@ -45,6 +45,8 @@ class WkgWebView final : public WebView {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static void on_secret_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  void forget_secret_address();
   Status alive() const;
   bool allows(const char* uri);
 
@@ -63,6 +65,12 @@ class WkgWebView final : public WebView {
   bool judged_ = false;  // the current main-frame load has passed the navigation hook
   unsigned navigations_ = 0;  // navigate() calls, to see whether a watcher sent the view elsewhere
   guint watch_source_ = 0;
+  // A navigation to an address with a secret, until the engine's disk cache
+  // has been cleared of what it keeps under that address.
+  enum class SecretLoad { none, requested, loading, shown };
+  SecretLoad secret_load_ = SecretLoad::none;
+  bool secret_watched_ = false;  // on_secret_load_changed is connected
+  guint secret_timer_ = 0;
   bool watching_ = false;  // the watcher is installed
 };
 

@@ -170,9 +170,23 @@ before(async () => {
   });
   // A page of the web app whose connection breaks before any answer.
   web.route('/broken', (req) => req.socket.destroy());
-  // Answered with "no-store", as a session address should be: a page the
-  // engine may cache is kept on disk under its address, verifier and all.
-  web.route('/api/desktop/session', (req, res) => web.html(req, res, controlledPage('Session')));
+  // Answered as a careless web app might, with a page and a script that any
+  // cache may keep for an hour: the program itself must keep the engine's disk
+  // cache from holding the address, verifier and all, whether as the page's
+  // own record or as the record of what the page loaded.
+  const cacheable = (type) => ({
+    'Content-Type': type,
+    'Last-Modified': new Date(Date.now() - 86400000).toUTCString(),
+    'Cache-Control': 'public, max-age=3600',
+  });
+  web.route('/api/desktop/session', (req, res) => {
+    res.writeHead(200, cacheable('text/html; charset=utf-8'));
+    res.end(controlledPage('Session').replace('<script>', '<script src="/session.js"></script><script>'));
+  });
+  web.route('/session.js', (req, res) => {
+    res.writeHead(200, cacheable('text/javascript'));
+    res.end('window.sessionScript = true;');
+  });
   home = freshHome();
   opener = installRecordingOpener(home);
   clients = watchClientList(display);
@@ -416,15 +430,23 @@ test('neither a code nor a verifier reaches standard error, standard output or t
       for (const secret of secrets) assert.ok(!output.includes(secret), `process ${launched.pid} wrote ${secret}:\n${output}`);
     }
     // Every file of the user's home: configuration, data, cache and state.
-    const found = [];
-    const search = (path) => {
+    const search = (path, found = []) => {
       const info = statSync(path, { throwIfNoEntry: false });
-      if (!info) return;
-      if (info.isDirectory()) { for (const entry of readdirSync(path)) search(join(path, entry)); return; }
-      if (!info.isFile()) return;
+      if (!info) return found;
+      if (info.isDirectory()) { for (const entry of readdirSync(path)) search(join(path, entry), found); return found; }
+      if (!info.isFile()) return found;
       const content = readFileSync(path).toString('latin1');
       for (const secret of secrets.filter((s) => s.length === 43)) if (content.includes(secret)) found.push(path);
+      return found;
     };
-    search(home.dirs.HOME);
-    assert.deepEqual(found, [], 'files holding a verifier');
+    // The engine writes the record of what a page loaded a few seconds after
+    // it, and the program clears the disk cache once it may have been
+    // written: the last session page is at most a few seconds old here.
+    let found = search(home.dirs.HOME);
+    const end = Date.now() + 30000;
+    while (found.length > 0 && Date.now() < end) {
+      await delay(500);
+      found = search(home.dirs.HOME);
+    }
+    assert.deepEqual(found, [], 'files holding a verifier 30 s after the last session page');
   }));
