@@ -1,40 +1,55 @@
-// What a local page request costs: the page table's sizes and the time to
-// serve each page (decompression included, as on every request).
-// Run: build/release/config/page_store_bench [SECONDS]
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+// What a local page request costs, page by page: Get (the decompression,
+// which every request pays) and the whole answer to a request address.
+// Run: build/release/config/page_store_bench [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "config/page_store.h"
 
+namespace {
+
+using tovra::config::embedded_page_table;
+using tovra::config::embedded_pages;
+
+void get_page(benchmark::State& state, std::string key, std::size_t stored) {
+  const auto& store = embedded_pages();
+  std::size_t served = 0;
+  for (auto _ : state) {
+    auto body = store.get(key);
+    benchmark::DoNotOptimize(body);
+    served = body ? body->size() : 0;
+  }
+  if (served == 0) state.SkipWithError("the page did not decode");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * served));
+  state.counters["stored_bytes"] = static_cast<double>(stored);
+  state.counters["served_bytes"] = static_cast<double>(served);
+}
+
+void serve_page(benchmark::State& state, std::string address) {
+  const auto& store = embedded_pages();
+  int status = 0;
+  for (auto _ : state) {
+    auto response = store.serve(address);
+    benchmark::DoNotOptimize(response);
+    status = response.status;
+  }
+  if (status != 200) state.SkipWithError(("status " + std::to_string(status)).c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using Clock = std::chrono::steady_clock;
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-  const auto& store = tovra::config::embedded_pages();
-
-  std::size_t stored = 0, plain = 0;
-  for (const auto& entry : tovra::config::embedded_page_table()) {
-    const auto body = store.get(entry.key);
-    const std::size_t size = body ? body->size() : 0;
-    std::printf("%-20.*s %7zu bytes stored, %7zu bytes served\n", static_cast<int>(entry.key.size()),
-                entry.key.data(), entry.size, size);
-    stored += entry.size;
-    plain += size;
+  for (const auto& entry : embedded_page_table()) {
+    const std::string key(entry.key);
+    const std::string name = key.starts_with('/') ? key.substr(1) : key;
+    benchmark::RegisterBenchmark(("Get/" + name).c_str(), get_page, key, entry.size);
+    benchmark::RegisterBenchmark(("Serve/" + name).c_str(), serve_page,
+                                 tovra::shell::local_page_address(key));
   }
-  std::printf("%-20s %7zu bytes stored, %7zu bytes served\n", "total", stored, plain);
-
-  for (const auto& entry : tovra::config::embedded_page_table()) {
-    const std::string address = tovra::shell::local_page_address(std::string(entry.key));
-    std::size_t requests = 0, bytes = 0;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      bytes += store.serve(address).body.size();
-      ++requests;
-    }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("serve %-20s %9.1f us per request (%zu requests, %zu bytes)\n", address.c_str() + address.find("//") + 2,
-                elapsed / static_cast<double>(requests) * 1e6, requests, bytes);
-  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   return 0;
 }
