@@ -3,6 +3,7 @@
 #include "wkg.webview.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "gtk.compat.h"
@@ -47,8 +48,10 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
       window_(window),
       on_navigation_(options.on_navigation),
       on_new_window_(options.on_new_window),
-      on_page_load_(options.on_page_load) {
+      on_page_load_(options.on_page_load),
+      guard_(options.on_navigation ? options.top_level_origins : std::vector<std::string>{}) {
   content_ = adopt(webkit_user_content_manager_new());
+  guard_.install(content_.get());
   for (const std::string& source : options.main_frame_scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -226,6 +229,14 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 
+  // A redirect that the guard stops fails under the address that redirected:
+  // remember where it was bound. (A child frame's redirect asks here too; only
+  // a failure of the main frame's load reads this.)
+  if (webkit_navigation_action_is_redirect(action)) {
+    auto target = url::Url::parse(uri ? uri : "");
+    if (target && self->guard_.stops(*target)) self->stopped_redirect_ = target->href();
+  }
+
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // The shell opens no second window; the program hears of the request and
     // may send the address elsewhere.
@@ -252,6 +263,17 @@ bool WkgWebView::allows(const char* uri) {
   return target && on_navigation_(*target);  // an address the program cannot read is not followed
 }
 
+// A load the guard stopped never reached its server: the program decides about
+// the address it was bound for, and the view stays on its page either way.
+void WkgWebView::judge_stopped_load(const char* uri) {
+  auto target = url::Url::parse(uri ? uri : "");
+  std::string address = target && guard_.stops(*target) ? target->href() : stopped_redirect_;
+  stopped_redirect_.clear();
+  if (address.empty() || !allows(address.c_str())) return;
+  // The guard and the program disagree; the page cannot load all the same.
+  std::fprintf(stderr, "[desktop] %s was stopped before it loaded\n", address.c_str());
+}
+
 GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   // window.open() asks for its window here, without a new-window policy
   // decision first (links with a new-window target were refused above and
@@ -271,13 +293,21 @@ void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_FINISHED && self->error_page_ == ErrorPage::loading) self->error_page_ = ErrorPage::none;
     return;
   }
-  if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = self->judged_ = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->load_failed_ = self->judged_ = false;
+    self->stopped_redirect_.clear();
+  }
   // A failed load finishes too; it has been reported as a failure already.
   if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_ && self->on_page_load_) self->on_page_load_(true);
 }
 
 gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
+  if (self->on_navigation_ && blocked_by_rule_list(error)) {
+    self->judged_ = self->load_failed_ = true;
+    self->judge_stopped_load(uri);
+    return TRUE;
+  }
   // Stopped: replaced by another navigation, or refused at its response.
   bool stopped = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                  g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||

@@ -12,6 +12,7 @@
 #include "tovra/shell/app.h"
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
+#include "wkg.top_level_guard.h"
 
 namespace tovra::shell::gtk {
 
@@ -49,6 +50,7 @@ class WkgWebView final : public WebView {
   void forget_secret_address();
   Status alive() const;
   bool allows(const char* uri);
+  void judge_stopped_load(const char* uri);
 
   std::string label_;
   GtkShellWindow& window_;
@@ -59,6 +61,8 @@ class WkgWebView final : public WebView {
   std::function<NewWindowResponse(const url::Url&)> on_new_window_;
   std::function<void(bool)> on_page_load_;
   std::function<void(WebView&, const LoadFailure&)> watcher_;
+  TopLevelGuard guard_;
+  std::string stopped_redirect_;  // where the current load was redirected to when the guard stops that
   bool load_failed_ = false;
   enum class ErrorPage { none, expected, loading };
   ErrorPage error_page_ = ErrorPage::none;  // WebKit's own error page, which the program does not hear of

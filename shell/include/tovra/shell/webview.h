@@ -63,6 +63,11 @@ struct WebViewOptions {
   LogicalSize size{1, 1};
   // Called before every top-level navigation; false cancels it.
   std::function<bool(const url::Url&)> on_navigation;
+  // With on_navigation: the origins ("scheme://host[:port]") whose pages may
+  // load at the top level. When set, a backend that can stops a top-level
+  // http(s) load of any other origin before its request is sent, and asks
+  // on_navigation about it; empty, every load is judged by on_navigation alone.
+  std::vector<std::string> top_level_origins;
   // Called when a page asks for a new window.
   std::function<NewWindowResponse(const url::Url&)> on_new_window;
   // Called when a top-level load finishes (true) or fails (false).
