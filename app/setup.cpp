@@ -7,12 +7,30 @@
 #include "app/first_show.h"
 #include "app/layout_views.h"
 #include "app/main_window.h"
+#include "app/web_url.h"
 #include "navigation/navigation_policy.h"
 #include "navigation/page_load_watcher.h"
 #include "signin/deep_link_intake.h"
 #include "signin/sign_in.h"
+#include "tovra/shell/local_pages.h"
 
 namespace tovra {
+namespace {
+
+// The origins whose pages stay in the content view, for the backend to stop
+// the others' top-level loads before they are sent; the navigation policy
+// still decides what becomes of those.
+std::vector<std::string> top_level_origins(const std::optional<url::Url>& dev_server) {
+  const std::string local_host(shell::kLocalPageHost);
+  // The local page host by its http(s) names too, on their default ports.
+  std::vector<std::string> origins{web_url().origin().serialize(),
+                                   std::string(shell::kLocalPageScheme) + "://" + local_host,
+                                   "http://" + local_host, "https://" + local_host};
+  if (dev_server) origins.push_back(dev_server->origin().serialize());
+  return origins;
+}
+
+}  // namespace
 
 Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::Url> dev_server) {
   if (auto* deep_links = app.service<signin::DeepLinkService>())
@@ -26,6 +44,7 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
 
   auto content_options =
       content_view_options(bridge_script(settings.version, settings.platform, settings.web_url_text));
+  content_options.top_level_origins = top_level_origins(dev_server);
   content_options.on_navigation = [&app, dev_server = std::move(dev_server)](const url::Url& target) {
     return navigation::navigation_policy(app, target, dev_server);
   };

@@ -4,9 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/bridge_script.h"
 #include "app/main_window.h"
 #include "app/setup.h"
+#include "app/web_url.h"
+#include "navigation/navigation_policy.h"
 #include "tovra/shell/fake.h"
 
 namespace tovra {
@@ -83,6 +87,36 @@ TEST(Setup, WindowAndViewOptions) {
   }
   EXPECT_TRUE(app->fake_webview("main")->focused());
   EXPECT_TRUE(app->fake_window("main")->resizable());
+}
+
+// The origins handed to the backend, which stops every other top-level page
+// load before it is sent, must be exactly the web addresses the navigation
+// policy keeps in the window.
+TEST(Setup, TheContentViewNamesTheOriginsWhosePagesStay) {
+  const auto dev_server = url::Url::parse("http://localhost:5173/app/");
+  ASSERT_TRUE(dev_server);
+  shell::AppBuilder builder;
+  builder.setup([&](shell::App& app) { return setup(app, kSettings, *dev_server); });
+  FakeApp app(std::move(builder), {{make_monitor(1920, 1080, 40)}, 1.0});
+  ASSERT_TRUE(app.start().ok());
+  EXPECT_TRUE(app.fake_webview("titlebar")->options().top_level_origins.empty());
+  const auto& origins = app.fake_webview("main")->options().top_level_origins;
+  EXPECT_THAT(origins, ElementsAre("https://tovra.app", "tovra-app://tovra.localhost", "http://tovra.localhost",
+                                   "https://tovra.localhost", "http://localhost:5173"));
+
+  for (const char* text : {"https://tovra.app/x?y#z", "https://TOVRA.app:443/", "https://user@tovra.app/",
+                           "http://tovra.app/", "https://tovra.app:8443/", "https://www.tovra.app/",
+                           "https://tovra.app.evil.test/", "http://localhost:5173/other", "http://localhost:5174/",
+                           "https://localhost:5173/", "http://tovra.localhost/index.html",
+                           "https://tovra.localhost/", "https://accounts.google.com/o/oauth2/auth",
+                           "http://127.0.0.1/"}) {
+    auto address = url::Url::parse(text);
+    ASSERT_TRUE(address) << text;
+    bool listed = std::find(origins.begin(), origins.end(), address->origin().serialize()) != origins.end();
+    bool stays = navigation::decide_navigation(*address, web_url(), *dev_server) ==
+                 navigation::NavigationDecision::stay;
+    EXPECT_EQ(listed, stays) << text;
+  }
 }
 
 TEST(Setup, FitsTheWindowBeforeTheFirstLayout) {

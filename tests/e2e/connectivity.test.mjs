@@ -26,7 +26,7 @@ import { run } from './lib/process.mjs';
 const CONNECTION_PAGE = 'tovra-app://tovra.localhost/index.html';
 const TITLE_BAR_PAGE = 'tovra-app://tovra.localhost/titlebar.html';
 
-let display, bus, web, home, opener, app, windowId, inspectorPort;
+let display, bus, web, foreign, home, opener, app, windowId, inspectorPort;
 let pingUp = false;
 
 // A port on which nothing listens.
@@ -56,9 +56,14 @@ function cells() {
     { name: 'file window.open', html: `<button onclick="window.open('${file}')">file window.open</button>` },
     { name: 'deep page', html: `<a href="${deepPage()}">deep page</a>` },
     { name: 'new-window link', html: `<a href="${testUrl}/popup?from=link" target="_blank">new-window link</a>` },
+    { name: 'foreign link', html: `<a href="${foreign.origin}/clicked?q=1#f">foreign link</a>` },
+    { name: 'foreign form', html: `<form method="post" action="${foreign.origin}/submit?from=form">
+<input type="hidden" name="secret" value="s3cr3t"><button>foreign form</button></form>` },
+    { name: 'foreign redirect', html: `<a href="${testUrl}/leave">foreign redirect</a>` },
+    { name: 'foreign frame', html: `<iframe src="${foreign.origin}/framed"></iframe>` },
   ];
 }
-const COLUMNS = 4, ROWS = 2;
+const COLUMNS = 4, ROWS = 3;
 
 function startPage() {
   const grid = cells().map((c) => `<div class="cell">${c.html}</div>`).join('\n');
@@ -66,7 +71,7 @@ function startPage() {
 <style>
   html, body { margin: 0; height: 100%; }
   body { display: grid; grid-template-columns: repeat(${COLUMNS}, 1fr); grid-template-rows: repeat(${ROWS}, 1fr); }
-  .cell > * { display: block; box-sizing: border-box; width: 100%; height: 100%; margin: 0; font-size: 20px; }
+  .cell > *, .cell button { display: block; box-sizing: border-box; width: 100%; height: 100%; margin: 0; font-size: 20px; }
 </style>
 ${grid}
 <script>
@@ -91,6 +96,18 @@ async function serve() {
   server.route('/', (req, res) => server.html(req, res, startPage()));
   server.route(DEEP_PATH, (req, res) => server.html(req, res, reportingPage('deep')));
   server.route('/popup', (req, res) => server.html(req, res, reportingPage('popup')));
+  server.route('/leave', (req, res) => {
+    res.writeHead(302, { Location: `${foreign.origin}/redirected?from=leave`, 'Cache-Control': 'no-store' });
+    res.end();
+  });
+  return server;
+}
+
+// Another site on another port of the loopback address: it logs every request
+// and answers each with a small page.
+async function serveForeign() {
+  const server = await startWebApp({ port: await freePort() });
+  server.route('/framed', (req, res) => server.html(req, res, '<!doctype html><title>framed</title>framed'));
   return server;
 }
 
@@ -154,6 +171,7 @@ const stderrText = () => app.lines.stderr.join('\n');
 before(async () => {
   display = await startDisplay({ width: 1280, height: 800 });
   bus = await startSessionBus();
+  foreign = await serveForeign();
   web = await serve();
   home = freshHome();
   writeFileSync(join(home.dirs.HOME, 'secret.txt'), 'not for the web\n');
@@ -169,6 +187,7 @@ after(async () => {
   await app?.stop();
   home?.remove();
   await web?.close();
+  await foreign?.close();
   await bus?.stop();
   await display?.stop();
 });
@@ -219,6 +238,29 @@ test('addresses of other sites, mail links and new windows go to the desktop han
     assert.ok(!web.log.some((r) => r.path === '/popup'), 'the new window\'s page was never fetched');
     assert.equal(startLoads(), loadsBefore, 'the web app page was not loaded again');
     assert.ok(!/did not load/.test(stderrText()), stderrText());
+  }));
+
+test('pages of another site, by link, form or redirect, are handed over before any request reaches it', () =>
+  onDisplay(display, 'foreign-before-request', async () => {
+    await contentShows(`${testUrl}/`);
+    // The start page's frame of the other site loads as usual.
+    await foreign.waitForRequest('/framed');
+    const before = opener.opened().length;
+    const cases = [
+      { cell: 'foreign link', handed: `${foreign.origin}/clicked?q=1#f` },
+      { cell: 'foreign form', handed: `${foreign.origin}/submit?from=form` },
+      { cell: 'foreign redirect', handed: `${foreign.origin}/redirected?from=leave` },
+    ];
+    for (const c of cases) {
+      await click(c.cell);
+      await opener.waitFor(c.handed, 30000);
+      await contentShows(`${testUrl}/`, `the web app still, after the ${c.cell} click`);
+    }
+    assert.deepEqual(opener.opened().slice(before), cases.map((c) => c.handed), 'each handed over once');
+    assert.ok(web.log.some((r) => r.path === '/leave'), 'the web app\'s own redirecting page was asked for');
+    const reached = foreign.log.filter((r) => r.path !== '/framed').map((r) => `${r.method} ${r.path}${r.search}`);
+    assert.deepEqual(reached, [], 'the other site was sent nothing but the frame');
+    assert.ok(!/did not load|stopped before it loaded/.test(stderrText()), stderrText());
   }));
 
 test('file: addresses, by link or by window.open, are handed to no one', () =>
