@@ -40,19 +40,24 @@ export function treePids(root) {
 
 const TICKS_PER_SECOND = 100;  // USER_HZ on Linux
 
-// User and system CPU time of the process tree so far, in milliseconds.
+// User and system CPU time of one process so far, in milliseconds.
+function cpuMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;  // utime, stime
+}
+
+// The same for the whole process tree.
 export function treeCpuMs(root) {
-  let ticks = 0;
+  let total = 0;
   for (const pid of treePids(root)) {
     try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+      total += cpuMs(pid);
     } catch {
       // The process ended while the table was read.
     }
   }
-  return (ticks * 1000) / TICKS_PER_SECOND;
+  return total;
 }
 
 function pssBytes(pid) {
@@ -113,8 +118,8 @@ function commandName(pid) {
   return words[0].slice(words[0].lastIndexOf('/') + 1);
 }
 
-// With `perProcess`, also each process's own share: its command, PSS and
-// the pages no other process of the tree maps.
+// With `perProcess`, also each process's own share: its command, CPU time,
+// PSS and the pages no other process of the tree maps.
 export function measureTree(root, { perProcess = false } = {}) {
   const frames = new Set();
   const owners = perProcess ? new Map() : null;  // frame → pid, or 0 when shared
@@ -124,7 +129,7 @@ export function measureTree(root, { perProcess = false } = {}) {
   for (const pid of treePids(root)) {
     try {
       const own = perProcess ? new Set() : frames;
-      const part = { pid, name: perProcess ? commandName(pid) : '', pssBytes: pssBytes(pid) };
+      const part = { pid, name: perProcess ? commandName(pid) : '', pssBytes: pssBytes(pid), cpuMs: perProcess ? cpuMs(pid) : 0 };
       if (!addFrames(pid, own)) throw new Error('page frame numbers are hidden; run as root');
       if (perProcess) {
         for (const frame of own) {

@@ -11,8 +11,8 @@
 //          [--only tovra,floor] [--per-process] [--variant NAME=EXECUTABLE ...]
 // A variant is one more build or wrapper of tovra, measured like it in the
 // same rounds (for example `exec env SOME_SETTING=1 tovra`).
-// --per-process prints each run's processes: command, PSS and the pages
-// that no other process of the tree maps.
+// --per-process prints each run's processes: command, CPU time, PSS and the
+// pages that no other process of the tree maps, when the memory is taken.
 // Needs a display (DISPLAY) and, to read physical page numbers, root.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -202,7 +202,7 @@ for (let round = 0; round < runs; round++) {
     results[contender.name].push(r);
     line.push(`${contender.name} ${fmt(r.ping)}/${fmt(r.request)}/${fmt(r.loaded)} ms, CPU ${fmt(r.cpu)} ms, ${fmt(r.distinct)}/${fmt(r.pss)} MiB (${r.processes} processes)`);
     for (const part of r.parts ?? []) {
-      details.push(`    ${contender.name} ${part.name} (${part.pid}): PSS ${fmt(part.pssBytes / 2 ** 20, 1)} MiB, ` +
+      details.push(`    ${contender.name} ${part.name} (${part.pid}): CPU ${fmt(part.cpuMs)} ms, PSS ${fmt(part.pssBytes / 2 ** 20, 1)} MiB, ` +
         `its own pages ${fmt(part.uniqueBytes / 2 ** 20, 1)} MiB`);
     }
     await sleep(1000);
