@@ -40,8 +40,7 @@ class StateMachine {
   void copy_authority_from_base() {
     url_.username = base_->username();
     url_.password = base_->password();
-    url_.host_kind = base_->host_kind();
-    url_.host = base_->host().value_or("");
+    copy_host_from_base();
     url_.port = base_->port();
   }
   void shorten_path() {
@@ -55,6 +54,27 @@ class StateMachine {
   void append_segment(std::string_view segment) {
     url_.path += '/';
     url_.path += segment;
+  }
+  // Each starts the part empty and returns the state that fills it.
+  State begin_query() {
+    url_.query = std::string();
+    return State::query;
+  }
+  State begin_fragment() {
+    url_.fragment = std::string();
+    return State::fragment;
+  }
+  void clear_host() {
+    url_.host.clear();
+    url_.host_kind = HostKind::empty;
+  }
+  void set_host(Host host) {
+    url_.host = std::move(host.serialized);
+    url_.host_kind = host.kind;
+  }
+  void copy_host_from_base() {
+    url_.host = base_->host().value_or("");
+    url_.host_kind = base_->host_kind();
   }
 
   std::string_view in_;
@@ -114,8 +134,7 @@ Result<UrlRecord> StateMachine::run() {
           if (c != '#') return fail("missing scheme, and the base address cannot take a relative one");
           url_ = Parser::record_of(*base_);
           special_ = base_->is_special();
-          url_.fragment = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (base_->scheme() != "file") {
           state = State::relative;
           --p_;
@@ -153,11 +172,9 @@ Result<UrlRecord> StateMachine::run() {
           url_.path = base_->path();
           if (auto query = base_->query()) url_.query = std::string(*query);
           if (c == '?') {
-            url_.query = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (c == '#') {
-            url_.fragment = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           } else if (c != kEof) {
             url_.query.reset();
             shorten_path();
@@ -224,21 +241,18 @@ Result<UrlRecord> StateMachine::run() {
           if (buffer.empty()) return fail("missing host");
           auto host = parse_host(buffer, !special());
           if (!host) return fail(host.error());
-          url_.host = std::move(host->serialized);
-          url_.host_kind = host->kind;
+          set_host(std::move(*host));
           buffer.clear();
           state = State::port;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           --p_;
           if (special() && buffer.empty()) return fail("missing host");
           if (buffer.empty()) {
-            url_.host.clear();
-            url_.host_kind = HostKind::empty;
+            clear_host();
           } else {
             auto host = parse_host(buffer, !special());
             if (!host) return fail(host.error());
-            url_.host = std::move(host->serialized);
-            url_.host_kind = host->kind;
+            set_host(std::move(*host));
           }
           buffer.clear();
           state = State::path_start;
@@ -276,21 +290,17 @@ Result<UrlRecord> StateMachine::run() {
 
       case State::file:
         set_scheme("file");
-        url_.host.clear();
-        url_.host_kind = HostKind::empty;
+        clear_host();
         if (c == '/' || c == '\\') {
           state = State::file_slash;
         } else if (base_ != nullptr && base_->scheme() == "file") {
-          url_.host = base_->host().value_or("");
-          url_.host_kind = base_->host_kind();
+          copy_host_from_base();
           url_.path = base_->path();
           if (auto query = base_->query()) url_.query = std::string(*query);
           if (c == '?') {
-            url_.query = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (c == '#') {
-            url_.fragment = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           } else if (c != kEof) {
             url_.query.reset();
             if (!starts_with_windows_drive_letter(in_.substr(static_cast<std::size_t>(p_)))) {
@@ -312,8 +322,7 @@ Result<UrlRecord> StateMachine::run() {
           state = State::file_host;
         } else {
           if (base_ != nullptr && base_->scheme() == "file") {
-            url_.host = base_->host().value_or("");
-            url_.host_kind = base_->host_kind();
+            copy_host_from_base();
             const std::string_view base_first = first_segment(base_->path());
             if (!starts_with_windows_drive_letter(
                     c == kEof ? std::string_view{} : in_.substr(static_cast<std::size_t>(p_))) &&
@@ -333,18 +342,15 @@ Result<UrlRecord> StateMachine::run() {
             // The buffer is kept: the path state takes it as the drive letter.
             state = State::path;
           } else if (buffer.empty()) {
-            url_.host.clear();
-            url_.host_kind = HostKind::empty;
+            clear_host();
             state = State::path_start;
           } else {
             auto host = parse_host(buffer, !special());
             if (!host) return fail(host.error());
             if (host->serialized == "localhost") {
-              url_.host.clear();
-              url_.host_kind = HostKind::empty;
+              clear_host();
             } else {
-              url_.host = std::move(host->serialized);
-              url_.host_kind = host->kind;
+              set_host(std::move(*host));
             }
             buffer.clear();
             state = State::path_start;
@@ -359,11 +365,9 @@ Result<UrlRecord> StateMachine::run() {
           state = State::path;
           if (c != '/' && c != '\\') --p_;
         } else if (c == '?') {
-          url_.query = std::string();
-          state = State::query;
+          state = begin_query();
         } else if (c == '#') {
-          url_.fragment = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (c != kEof) {
           state = State::path;
           if (c != '/') --p_;
@@ -386,11 +390,9 @@ Result<UrlRecord> StateMachine::run() {
           }
           buffer.clear();
           if (c == '?') {
-            url_.query = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (c == '#') {
-            url_.fragment = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           }
         } else {
           append_percent_encoded(buffer, static_cast<char>(c), kPathSet);
@@ -399,11 +401,9 @@ Result<UrlRecord> StateMachine::run() {
 
       case State::opaque_path:
         if (c == '?') {
-          url_.query = std::string();
-          state = State::query;
+          state = begin_query();
         } else if (c == '#') {
-          url_.fragment = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (c == ' ') {
           // A space right before the query or fragment is encoded, so that
           // dropping them later cannot leave a trailing space.
@@ -419,8 +419,7 @@ Result<UrlRecord> StateMachine::run() {
           append_percent_encoded(*url_.query, buffer, special() ? kSpecialQuerySet : kQuerySet);
           buffer.clear();
           if (c == '#') {
-            url_.fragment = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           }
         } else {
           buffer += static_cast<char>(c);
