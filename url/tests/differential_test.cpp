@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tovra/url/url.h"
+#include "utf8.h"
 #include "wpt_data.h"
 
 namespace tovra::url {
@@ -39,25 +40,11 @@ std::u32string decode(const std::string& s) {
   return out;
 }
 
+// Encoding uses the library's own encoder: Node reads the same bytes, so the
+// comparison stays independent of it.
 std::string encode(const std::u32string& s) {
   std::string out;
-  for (char32_t cp : s) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  for (char32_t cp : s) detail::append_utf8(out, cp);
   return out;
 }
 
