@@ -14,18 +14,6 @@
 namespace tovra::navigation {
 namespace {
 
-shell::WindowOptions main_window_options() {
-  shell::WindowOptions options;
-  options.label = "main";
-  return options;
-}
-
-shell::WebViewOptions view_options(std::string label) {
-  shell::WebViewOptions options;
-  options.label = std::move(label);
-  return options;
-}
-
 using shell::LoadError;
 
 TEST(NetworkStatus, MapsTheSevenNetworkKindsAndNothingElse) {
@@ -86,11 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OnPageLoadFailed, SendsTheViewToTheConnectionPageEachTime) {
   shell::fake::FakeApp app{shell::AppBuilder{}};
-  auto window = app.create_window(main_window_options());
-  ASSERT_TRUE(window.ok());
-  auto view = app.add_webview(**window, view_options("main"));
-  ASSERT_TRUE(view.ok());
-  ASSERT_TRUE((*view)->watch_load_failures(on_page_load_failed).ok());
+  ASSERT_TRUE(shell::fake::open_main_window(app).ok());
+  ASSERT_TRUE(app.webview("main")->watch_load_failures(on_page_load_failed).ok());
 
   std::string page = web_url().origin().serialize() + "/tablero";
   std::string fallback = "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(page);

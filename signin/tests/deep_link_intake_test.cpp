@@ -15,18 +15,6 @@
 namespace tovra::signin {
 namespace {
 
-shell::WindowOptions main_window_options() {
-  shell::WindowOptions options;
-  options.label = "main";
-  return options;
-}
-
-shell::WebViewOptions view_options(std::string label) {
-  shell::WebViewOptions options;
-  options.label = std::move(label);
-  return options;
-}
-
 using shell::fake::FakeApp;
 using shell::fake::FakeSingleInstanceGuard;
 
@@ -93,11 +81,7 @@ FakeApp app_launched_with(std::vector<std::string> arguments, std::vector<std::s
   builder.setup([](shell::App& app) -> Status {
     app.service<DeepLinkService>()->subscribe(
         [&app](const std::vector<url::Url>& links) { finish_desktop_sign_in(app, links); });
-    auto window = app.create_window(main_window_options());
-    if (!window) return fail(window.error());
-    if (auto view = app.add_webview(**window, view_options("main")); !view)
-      return fail(view.error());
-    return {};
+    return shell::fake::open_main_window(app);
   });
   return FakeApp(std::move(builder), {}, shell::LaunchContext{std::move(arguments), "/"});
 }

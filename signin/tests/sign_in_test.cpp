@@ -16,18 +16,6 @@
 namespace tovra::signin {
 namespace {
 
-shell::WindowOptions main_window_options() {
-  shell::WindowOptions options;
-  options.label = "main";
-  return options;
-}
-
-shell::WebViewOptions view_options(std::string label) {
-  shell::WebViewOptions options;
-  options.label = std::move(label);
-  return options;
-}
-
 using shell::fake::FakeApp;
 using shell::fake::RecordingOpener;
 
@@ -53,10 +41,8 @@ void rfc_bytes(std::span<std::uint8_t> out) {
 class SignIn : public testing::Test {
  protected:
   SignIn() : app_(make_builder()) {
-    auto window = app_.create_window(main_window_options());
-    EXPECT_TRUE(window.ok());
-    EXPECT_TRUE(app_.add_webview(**window, view_options("main")).ok());
-    (void)window.value()->minimize();
+    EXPECT_TRUE(shell::fake::open_main_window(app_).ok());
+    (void)app_.window("main")->minimize();
     app_.clear_calls();
   }
 
@@ -201,7 +187,7 @@ TEST(ShowMainWindow, SkipsWhatDoesNotExist) {
   FakeApp app{shell::AppBuilder{}};
   show_main_window(app);
   EXPECT_TRUE(app.calls().empty());
-  auto options = main_window_options();
+  auto options = shell::fake::main_window_options();
   options.visible = false;
   auto window = app.create_window(options);
   ASSERT_TRUE(window.ok());

@@ -14,18 +14,6 @@
 namespace tovra::window {
 namespace {
 
-shell::WindowOptions main_window_options() {
-  shell::WindowOptions options;
-  options.label = "main";
-  return options;
-}
-
-shell::WebViewOptions view_options(std::string label) {
-  shell::WebViewOptions options;
-  options.label = std::move(label);
-  return options;
-}
-
 TEST(LabelPattern, GlobCases) {
   struct Case {
     const char* pattern;
@@ -131,10 +119,7 @@ TEST(CheckPermission, DenialsWinAndRemoteRulesCoverRemotePagesOnly) {
 class Commands : public testing::Test {
  protected:
   Commands() {
-    auto window = app_.create_window(main_window_options());
-    EXPECT_TRUE(window.ok());
-    EXPECT_TRUE(app_.add_webview(**window, view_options("titlebar")).ok());
-    EXPECT_TRUE(app_.add_webview(**window, view_options("main")).ok());
+    EXPECT_TRUE(shell::fake::open_main_window(app_, {"titlebar", "main"}).ok());
     window_ = app_.fake_window("main");
     app_.clear_calls();
   }

@@ -72,8 +72,7 @@ class WindowState : public testing::Test {
     app_->clear_calls();
   }
   FakeWindow& create_main() {
-    shell::WindowOptions options;
-    options.label = "main";
+    auto options = shell::fake::main_window_options();
     options.inner_size = {800, 600};
     options.center = true;
     options.visible = false;

@@ -243,6 +243,14 @@ class RecordingOpener : public Opener {
   std::optional<std::string> failure;
 };
 
+// The options of the window "main" with every other field at its default.
+WindowOptions main_window_options();
+// The options of a view labelled `label` with every other field at its default.
+WebViewOptions view_options(std::string label);
+// Creates the window "main" and adds one view per label, in order; returns the
+// first failure.
+Status open_main_window(App& app, const std::vector<std::string>& view_labels = {"main"});
+
 // What the fake's build_and_run does between the setup step and the end of the
 // loop; tests set it before calling the program's `run`. By default nothing.
 void set_event_loop(std::function<void(FakeApp&)> loop);
