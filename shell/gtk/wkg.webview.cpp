@@ -51,7 +51,6 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
       on_page_load_(options.on_page_load),
       guard_(options.on_navigation ? options.top_level_origins : std::vector<std::string>{}) {
   content_ = adopt(webkit_user_content_manager_new());
-  guard_.install(content_.get());
   for (const std::string& source : options.main_frame_scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -94,6 +93,10 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
                               std::max(1, static_cast<int>(std::lround(options.size.height))));
   gtk_widget_show(GTK_WIDGET(v));
   webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
+  // After the first page has started, which is local and needs no guard. The
+  // rule list is ready some tens of milliseconds later; loads until then are
+  // judged at their response, as without it.
+  guard_.install(content_.get());
 }
 
 WkgWebView::~WkgWebView() {
