@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "gtk.ptr.h"
+#include "wkg.paint.h"
 #include "tovra/shell/services.h"
 
 namespace tovra::shell::gtk {
@@ -20,6 +21,10 @@ class GioOpener final : public Opener {
     GObjectPtr<GAppLaunchContext> context;
     if (GdkDisplay* display = gdk_display_get_default())
       context = adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+    if (painting_chosen_here()) {
+      if (!context) context = adopt(g_app_launch_context_new());
+      g_app_launch_context_unsetenv(context.get(), kCpuPaintingVariable);
+    }
     GErrorPtr error;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), out(error)))
       return fail(error ? error->message : "no application opens " + uri);

@@ -7,6 +7,9 @@
 #include <filesystem>
 
 namespace tovra::shell::gtk {
+namespace {
+bool chosen_here = false;
+}  // namespace
 
 bool software_gl_only() {
   std::error_code error;
@@ -16,7 +19,11 @@ bool software_gl_only() {
 }
 
 void choose_painting() {
-  if (software_gl_only()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  if (g_getenv(kCpuPaintingVariable) || !software_gl_only()) return;
+  g_setenv(kCpuPaintingVariable, "1", TRUE);
+  chosen_here = true;
 }
+
+bool painting_chosen_here() { return chosen_here; }
 
 }  // namespace tovra::shell::gtk

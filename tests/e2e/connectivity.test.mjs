@@ -234,6 +234,10 @@ test('addresses of other sites, mail links and new windows go to the desktop han
     // The page's own window.open without a click was stopped by WebKit's
     // pop-up blocker and reached no one.
     assert.deepEqual(opener.opened(), cases.map((c) => c.handed), 'each handed over once, exactly as written');
+    // The shell may choose CPU painting for its own views; the browser keeps the
+    // desktop's choice (the harness starts the program without the variable).
+    const desktopChoice = 'unset';
+    assert.deepEqual(opener.inheritedPainting(), cases.map(() => desktopChoice), 'handlers keep the desktop\'s painting choice');
     assert.deepEqual(await visibleWindows(), [windowId], 'no second window');
     assert.ok(!web.log.some((r) => r.path === '/popup'), 'the new window\'s page was never fetched');
     assert.equal(startLoads(), loadsBefore, 'the web app page was not loaded again');

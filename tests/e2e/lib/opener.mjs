@@ -35,6 +35,9 @@ NoDisplay=true
     record,
     // Every address handed over so far, in order.
     opened,
+    // The value of the CPU-painting variable each handler saw ("unset" when absent).
+    inheritedPainting: () => (existsSync(`${record}.env`)
+      ? readFileSync(`${record}.env`, 'utf8').split('\n').filter(Boolean) : []),
     // Waits until `address` has been handed over.
     async waitFor(address, timeoutMs = 20000) {
       const end = Date.now() + timeoutMs;
