@@ -15,7 +15,7 @@ import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
-import { executable, onDisplay, testPort } from './lib/harness.mjs';
+import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 
 const probe = executable('shell/gtk/tovra-gtk-probe');
 let display, bus, web;
@@ -25,11 +25,7 @@ before(async () => {
   bus = await startSessionBus();
   web = await startWebApp({ port: testPort });
 });
-after(async () => {
-  await web?.close();
-  await bus?.stop();
-  await display?.stop();
-});
+after(() => release(web, bus, display));
 
 async function withProbe(name, args, body, { withBus = true, prepare } = {}) {
   const home = freshHome();

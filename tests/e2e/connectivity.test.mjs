@@ -20,7 +20,7 @@ import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { installRecordingOpener } from './lib/opener.mjs';
 import { findWindow, geometry, key, until } from './lib/x11.mjs';
-import { executable, onDisplay, testPort, testUrl } from './lib/harness.mjs';
+import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
 const CONNECTION_PAGE = 'tovra-app://tovra.localhost/index.html';
@@ -183,14 +183,7 @@ before(async () => {
   windowId = await findWindow(display, { pid: app.pid, title: 'Tovra' });
 });
 
-after(async () => {
-  await app?.stop();
-  home?.remove();
-  await web?.close();
-  await foreign?.close();
-  await bus?.stop();
-  await display?.stop();
-});
+after(() => release(app, home, web, foreign, bus, display));
 
 test('the connection page waits for the ping and gives way to the web app once it answers', () =>
   onDisplay(display, 'connection-waits', async () => {

@@ -9,7 +9,7 @@ import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, geometry, pixel, until, wmState } from './lib/x11.mjs';
-import { executable, onDisplay, testPort } from './lib/harness.mjs';
+import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 
@@ -24,13 +24,7 @@ before(async () => {
   windowId = await findWindow(display, { pid: app.pid, title: 'Tovra' });
 });
 
-after(async () => {
-  await app?.stop();
-  home?.remove();
-  await web?.close();
-  await bus?.stop();
-  await display?.stop();
-});
+after(() => release(app, home, web, bus, display));
 
 test('at scale 2 the window opens maximized over a 64-pixel title bar', () =>
   onDisplay(display, 'scale-2', async () => {

@@ -14,7 +14,7 @@ import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, geometry, key, pixel, property, until, wmState } from './lib/x11.mjs';
-import { executable, onDisplay, testPort, testUrl } from './lib/harness.mjs';
+import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
 let display, bus, web, home, app, windowId;
@@ -45,13 +45,7 @@ before(async () => {
   windowId = await findWindow(display, { pid: app.pid, title: 'Tovra' });
 });
 
-after(async () => {
-  await app?.stop();
-  home?.remove();
-  await web?.close();
-  await bus?.stop();
-  await display?.stop();
-});
+after(() => release(app, home, web, bus, display));
 
 test('the connection page fetches the ping, then replaces itself with the web app', () =>
   onDisplay(display, 'connection', async () => {

@@ -21,7 +21,7 @@ import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { installRecordingOpener } from './lib/opener.mjs';
 import { findWindow, property, until, wmState } from './lib/x11.mjs';
-import { executable, onDisplay, testPort, testUrl } from './lib/harness.mjs';
+import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
 const program = executable('tovra-e2e');
@@ -201,10 +201,7 @@ after(async () => {
   clients?.stop();
   // The launches that handed over are long gone, with no helpers left.
   for (const launched of launches) if (launched.running()) await launched.stop();
-  home?.remove();
-  await web?.close();
-  await bus?.stop();
-  await display?.stop();
+  await release(home, web, bus, display);
 });
 
 test('a link that starts the program is examined before anyone listens: it has no effect', () =>

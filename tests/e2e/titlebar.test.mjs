@@ -13,7 +13,7 @@ import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, geometry, pixel, until, wmState } from './lib/x11.mjs';
-import { executable, onDisplay, testPort } from './lib/harness.mjs';
+import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
 const SCREEN = { width: 1280, height: 800 };
@@ -41,11 +41,7 @@ document.querySelector('div').addEventListener('mousedown', (event) =>
 </script>`));
 });
 
-after(async () => {
-  await web?.close();
-  await bus?.stop();
-  await display?.stop();
-});
+after(() => release(web, bus, display));
 
 // ---- the window-state file ----
 

@@ -26,3 +26,15 @@ export async function onDisplay(display, name, body) {
     throw error;
   }
 }
+
+// Ends what a test file started, in the order given: programs, homes, servers,
+// the bus, the display. Each is stopped, closed or removed, whichever it offers;
+// ones that never started are skipped.
+export async function release(...resources) {
+  for (const resource of resources) {
+    if (!resource) continue;
+    if (resource.stop) await resource.stop();
+    else if (resource.close) await resource.close();
+    else if (resource.remove) await resource.remove();
+  }
+}
