@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gtk.application.h"
 #include "gtk.single_instance.h"
 #include "wkg.context.h"
 #include "wkg.paint.h"
@@ -52,7 +53,7 @@ void GtkShellApp::make_application(bool unique) {
   if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                               (unique ? 0 : G_APPLICATION_NON_UNIQUE));
-  application_ = adopt(gtk_application_new(identity_.identifier.c_str(), flags));
+  application_ = adopt(new_shell_application(identity_.identifier.c_str(), flags));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
 }
@@ -137,7 +138,11 @@ Result<Window*> GtkShellApp::create_window(const WindowOptions& options) {
   if (!setup_scheduled_) return fail("windows can be created once the event loop runs");
   if (window(options.label)) return fail("a window labelled \"" + options.label + "\" exists already");
   auto created = std::make_unique<GtkShellWindow>(options);
-  gtk_window_set_application(created->gtk_window(), application_.get());
+  // Each window keeps the application running until it is destroyed.
+  g_application_hold(application());
+  g_signal_connect(created->gtk_window(), "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer application) { g_application_release(G_APPLICATION(application)); }),
+                   application());
   GtkShellWindow* w = created.get();
   windows_.push_back(std::move(created));
   for (auto& service : parts_.services) service->window_created(*this, *w);

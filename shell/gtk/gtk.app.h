@@ -1,4 +1,4 @@
-// The application on GTK: a GtkApplication keyed by the identifier, the
+// The application on GTK: a GApplication keyed by the identifier, the
 // windows and views the program creates, and the shared web context.
 #pragma once
 
@@ -34,7 +34,7 @@ class GtkShellApp final : public App {
   // loop's exit status, or the error that kept the application from being built.
   Result<int> run();
 
-  GApplication* application() const { return G_APPLICATION(application_.get()); }
+  GApplication* application() const { return application_.get(); }
   const LaunchContext& launch() const { return launch_; }
   // Where the command lines of later launches go (the single-instance guard).
   void on_later_launch(std::function<void(const LaunchContext&)> receiver) { later_launch_ = std::move(receiver); }
@@ -56,7 +56,7 @@ class GtkShellApp final : public App {
   AppParts parts_;
   AppIdentity identity_;
   LaunchContext launch_;
-  GObjectPtr<GtkApplication> application_;
+  GObjectPtr<GApplication> application_;
   GObjectPtr<WebKitWebContext> context_;
   std::vector<std::unique_ptr<GtkShellWindow>> windows_;
   std::vector<std::unique_ptr<WkgWebView>> views_;  // declared after windows_: destroyed first

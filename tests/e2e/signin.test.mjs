@@ -88,18 +88,18 @@ setInterval(async () => {
 </script></body></html>`;
 }
 
-function launch(args, { user } = {}) {
+function launch(args, { user, env } = {}) {
   const launched = user
     ? launchApp('setpriv', { display, bus, home: user.home, args: [`--reuid=${user.uid}`, `--regid=${user.uid}`, '--clear-groups', program, ...args] })
-    : launchApp(program, { display, bus, home, args });
+    : launchApp(program, { display, bus, home, args, env });
   launched.startedAt = Date.now();
   launches.push(launched);
   return launched;
 }
 
 // A later launch that must hand over and end with status 0.
-async function handOver(args) {
-  const later = launch(args);
+async function handOver(args, { env } = {}) {
+  const later = launch(args, { env });
   const result = await Promise.race([later.exited, delay(15000).then(() => 'still running after 15 s')]);
   if (result?.code !== 0) await later.stop();
   assert.deepEqual(result, { code: 0, signal: null }, `launch ${JSON.stringify(args)}; stderr:\n${later.lines.stderr.join('\n')}`);
@@ -259,6 +259,18 @@ test('a launch without arguments brings the minimized window back', () =>
     await broughtToFront(id);
     await clients.unchangedSince(listed);
     assert.ok(!web.log.slice(requests).some((r) => r.path === '/api/desktop/session'));
+  }));
+
+test('a later launch hands its startup-notification id to the running instance', () =>
+  onDisplay(display, 'startup-id', async () => {
+    const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
+    const leader = /0x[0-9a-f]+/.exec(await property(display, id, 'WM_CLIENT_LEADER'))?.[0];
+    assert.ok(leader, 'the window names its client leader');
+    const startupId = `tovra-e2e-${randomBytes(4).toString('hex')}_TIME${Date.now() % 2 ** 31}`;
+    await handOver([], { env: { DESKTOP_STARTUP_ID: startupId } });
+    await until(async () => (await property(display, leader, '_NET_STARTUP_ID')) === `"${startupId}"`,
+      'the launch\'s startup id on the running instance');
+    await broughtToFront(id);
   }));
 
 test('a link whose scheme is written in upper case completes a sign-in', () =>

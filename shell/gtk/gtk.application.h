@@ -1,0 +1,18 @@
+// The program's GApplication: uniqueness on the session bus and the command
+// lines of later launches, without GtkApplication's session-manager and
+// portal connections, which cost every start tens of milliseconds (and the
+// first start of a session the portal's activation) before the window can
+// be made. It keeps the one thing of GtkApplication the program needs: a
+// later launch's startup-notification id reaches the running instance, so
+// that the window it raises may take the focus.
+#pragma once
+
+#include <gio/gio.h>
+
+namespace tovra::shell::gtk {
+
+// A new application keyed by `identifier`. GTK is initialised in the
+// primary instance only, when the application starts up.
+GApplication* new_shell_application(const char* identifier, GApplicationFlags flags);
+
+}  // namespace tovra::shell::gtk
