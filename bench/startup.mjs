@@ -101,6 +101,28 @@ if (!contenders.some((c) => c.name === 'floor')) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The machine's idle and total CPU time so far, in clock ticks.
+function cpuTicks() {
+  const fields = readFileSync('/proc/stat', 'utf8').split('\n')[0].trim().split(/\s+/).slice(1).map(Number);
+  return { idle: fields[3] + fields[4], total: fields.reduce((a, b) => a + b, 0) };
+}
+
+// Waits until the last run's leftovers (exiting helpers, a profile being
+// deleted, the disk catching up) no longer load the machine: at least 90 %
+// of the CPU time idle over a quarter second, for at most 10 s. Otherwise
+// the next program of the round starts on a busier machine than the one
+// before it.
+async function untilQuiet() {
+  const end = performance.now() + 10000;
+  while (performance.now() < end) {
+    const before = cpuTicks();
+    await sleep(250);
+    const after = cpuTicks();
+    const total = after.total - before.total;
+    if (total > 0 && (after.idle - before.idle) / total >= 0.9) return;
+  }
+}
+
 function freshProfile() {
   const root = mkdtempSync(join(tmpdir(), 'tovra-bench-'));
   const env = { ...process.env };
@@ -189,7 +211,8 @@ const summary = (xs, digits = 0) =>
 
 console.log(`warm-up: one run of each of ${contenders.map((c) => c.name).join(', ')}`);
 for (const contender of contenders) await runOnce(contender);
-await sleep(1000);
+await sleep(500);
+await untilQuiet();
 
 const results = Object.fromEntries(contenders.map((c) => [c.name, []]));
 for (let round = 0; round < runs; round++) {
@@ -205,7 +228,8 @@ for (let round = 0; round < runs; round++) {
       details.push(`    ${contender.name} ${part.name} (${part.pid}): CPU ${fmt(part.cpuMs)} ms, PSS ${fmt(part.pssBytes / 2 ** 20, 1)} MiB, ` +
         `its own pages ${fmt(part.uniqueBytes / 2 ** 20, 1)} MiB`);
     }
-    await sleep(1000);
+    await sleep(500);
+    await untilQuiet();
   }
   console.log(`round ${round + 1}: ${line.join('; ')}`);
   if (details.length) console.log(details.join('\n'));
