@@ -68,4 +68,22 @@ GApplication* new_shell_application(const char* identifier, GApplicationFlags fl
       g_object_new(shell_application_get_type(), "application-id", identifier, "flags", flags, nullptr));
 }
 
+void name_window_after(GtkWindow* window, GApplication* application) {
+  auto on_realize = +[](GtkWidget* widget, gpointer owner) {
+    const char* identifier = g_application_get_application_id(G_APPLICATION(owner));
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    if (!identifier || !surface) return;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(surface)) gdk_x11_window_set_utf8_property(surface, "_GTK_APPLICATION_ID", identifier);
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+    // Before the surface is mapped, so that it becomes the surface's app id.
+    if (GDK_IS_WAYLAND_WINDOW(surface))
+      gdk_wayland_window_set_dbus_properties_libgtk_only(surface, identifier, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr);
+#endif
+  };
+  g_signal_connect(window, "realize", G_CALLBACK(on_realize), application);
+}
+
 }  // namespace tovra::shell::gtk

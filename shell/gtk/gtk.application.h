@@ -4,15 +4,21 @@
 // first start of a session the portal's activation) before the window can
 // be made. It keeps the one thing of GtkApplication the program needs: a
 // later launch's startup-notification id reaches the running instance, so
-// that the window it raises may take the focus.
+// that the window it raises may take the focus; and the windows carry the
+// application's identifier.
 #pragma once
 
-#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 namespace tovra::shell::gtk {
 
 // A new application keyed by `identifier`. GTK is initialised in the
 // primary instance only, when the application starts up.
 GApplication* new_shell_application(const char* identifier, GApplicationFlags flags);
+
+// Names `window` after the application once it is realized, as a
+// GtkApplication's window would be, so that the desktop groups it with the
+// desktop entry of that identifier.
+void name_window_after(GtkWindow* window, GApplication* application);
 
 }  // namespace tovra::shell::gtk

@@ -73,7 +73,7 @@ test('frames of a web app page get no bridge object and no command bridge', () =
     }
   }));
 
-test('the window is frameless, titled "Tovra" and has the default icon', () =>
+test('the window is frameless, titled "Tovra", has the default icon and names the application', () =>
   onDisplay(display, 'frameless', async () => {
     assert.equal(await property(display, windowId, 'WM_NAME'), '"Tovra"');
     // Motif hints: flags include "decorations" (0x2) and the decorations are none.
@@ -84,6 +84,8 @@ test('the window is frameless, titled "Tovra" and has the default icon', () =>
     // The default window icon of the configuration record.
     const icon = await property(display, windowId, '_NET_WM_ICON');
     assert.ok(icon && icon.length > 0, 'the window carries an icon');
+    // What the desktop matches against the desktop entry com.tovra.desktop.desktop.
+    assert.equal(await property(display, windowId, '_GTK_APPLICATION_ID'), '"com.tovra.desktop"');
   }));
 
 test('on a 1280 × 800 screen the window opens maximized, with a 32-pixel title bar', () =>
