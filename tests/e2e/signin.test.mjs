@@ -261,16 +261,37 @@ test('a launch without arguments brings the minimized window back', () =>
     assert.ok(!web.log.slice(requests).some((r) => r.path === '/api/desktop/session'));
   }));
 
-test('a later launch hands its startup-notification id to the running instance', () =>
+// The startup-notification messages that clients send to the root window.
+function watchStartupMessages(display) {
+  const xev = spawn('xev', ['-root', '-event', 'property'], { env: display.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  let text = '';
+  xev.stdout.setEncoding('utf8');
+  xev.stdout.on('data', (chunk) => { text += chunk; });
+  return {
+    count: () => (text.match(/_NET_STARTUP_INFO_BEGIN/g) ?? []).length,
+    stop() { xev.kill('SIGTERM'); },
+  };
+}
+
+test('a later launch hands its startup-notification id to the running instance, which completes it', () =>
   onDisplay(display, 'startup-id', async () => {
     const id = await findWindow(display, { pid: app.pid, title: 'Tovra' });
     const leader = /0x[0-9a-f]+/.exec(await property(display, id, 'WM_CLIENT_LEADER'))?.[0];
     assert.ok(leader, 'the window names its client leader');
-    const startupId = `tovra-e2e-${randomBytes(4).toString('hex')}_TIME${Date.now() % 2 ** 31}`;
-    await handOver([], { env: { DESKTOP_STARTUP_ID: startupId } });
-    await until(async () => (await property(display, leader, '_NET_STARTUP_ID')) === `"${startupId}"`,
-      'the launch\'s startup id on the running instance');
-    await broughtToFront(id);
+    const messages = watchStartupMessages(display);
+    try {
+      await delay(300);  // xev listening
+      assert.equal(messages.count(), 0);
+      const startupId = `tovra-e2e-${randomBytes(4).toString('hex')}_TIME${Date.now() % 2 ** 31}`;
+      await handOver([], { env: { DESKTOP_STARTUP_ID: startupId } });
+      await until(async () => (await property(display, leader, '_NET_STARTUP_ID')) === `"${startupId}"`,
+        'the launch\'s startup id on the running instance');
+      await broughtToFront(id);
+      // Without the message the desktop would show the launch as starting until it gives up.
+      await until(() => messages.count() > 0, 'the startup notification completed');
+    } finally {
+      messages.stop();
+    }
   }));
 
 test('a link whose scheme is written in upper case completes a sign-in', () =>
