@@ -138,12 +138,7 @@ Result<Window*> GtkShellApp::create_window(const WindowOptions& options) {
   if (!setup_scheduled_) return fail("windows can be created once the event loop runs");
   if (window(options.label)) return fail("a window labelled \"" + options.label + "\" exists already");
   auto created = std::make_unique<GtkShellWindow>(options);
-  name_window_after(created->gtk_window(), application());
-  // Each window keeps the application running until it is destroyed.
-  g_application_hold(application());
-  g_signal_connect(created->gtk_window(), "destroy",
-                   G_CALLBACK(+[](GtkWidget*, gpointer application) { g_application_release(G_APPLICATION(application)); }),
-                   application());
+  add_application_window(application(), created->gtk_window());
   GtkShellWindow* w = created.get();
   windows_.push_back(std::move(created));
   for (auto& service : parts_.services) service->window_created(*this, *w);

@@ -68,7 +68,12 @@ GApplication* new_shell_application(const char* identifier, GApplicationFlags fl
       g_object_new(shell_application_get_type(), "application-id", identifier, "flags", flags, nullptr));
 }
 
-void name_window_after(GtkWindow* window, GApplication* application) {
+void add_application_window(GApplication* application, GtkWindow* window) {
+  g_application_hold(application);
+  g_signal_connect(window, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer owner) { g_application_release(G_APPLICATION(owner)); }),
+                   application);
+
   auto on_realize = +[](GtkWidget* widget, gpointer owner) {
     const char* identifier = g_application_get_application_id(G_APPLICATION(owner));
     GdkWindow* surface = gtk_widget_get_window(widget);

@@ -16,9 +16,10 @@ namespace tovra::shell::gtk {
 // primary instance only, when the application starts up.
 GApplication* new_shell_application(const char* identifier, GApplicationFlags flags);
 
-// Names `window` after the application once it is realized, as a
-// GtkApplication's window would be, so that the desktop groups it with the
-// desktop entry of that identifier.
-void name_window_after(GtkWindow* window, GApplication* application);
+// Makes `window` one of the application's, as a GtkApplication's window
+// would be: it keeps the application running until it is destroyed, and
+// once realized it carries the application's identifier, so that the
+// desktop groups it with the desktop entry of that identifier.
+void add_application_window(GApplication* application, GtkWindow* window);
 
 }  // namespace tovra::shell::gtk
