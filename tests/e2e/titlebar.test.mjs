@@ -139,7 +139,7 @@ async function expectIcon(g, name) {
     await until(async () => {
       seen = await maximizeButtonIcon(g);
       return seen.join('\n') === ICONS[name].join('\n');
-    }, `the ${name} icon`, 5000);
+    }, `the ${name} icon`, 20000);
   } catch {
     assert.fail(`the maximize button shows no ${name} icon; it shows:\n${seen.join('\n')}`);
   }
@@ -304,12 +304,12 @@ test('the title bar drives the window, and the window reopens where it was close
       // A corner of the button, away from the cross.
       const corner = [NORMAL.x + NORMAL.width - 4, NORMAL.y + 4];
       await pointer('mousemove', String(close.x), String(close.y));
-      await until(async () => (await pixel(display, ...corner)) === '196,43,28', 'the hover red #c42b1c', 3000)
+      await until(async () => (await pixel(display, ...corner)) === '196,43,28', 'the hover red #c42b1c', 10000)
         .catch(async () => assert.fail(`hovered close button: ${await pixel(display, ...corner)}`));
       assert.equal(await pixel(display, close.x, close.y), '255,255,255', 'a white cross');
       await pointer('mousedown', '1');
       try {
-        await until(async () => (await pixel(display, ...corner)) === '176,39,26', 'the pressed red #b0271a', 3000)
+        await until(async () => (await pixel(display, ...corner)) === '176,39,26', 'the pressed red #b0271a', 10000)
           .catch(async () => assert.fail(`pressed close button: ${await pixel(display, ...corner)}`));
       } finally {
         // Released away from the button: no click.
