@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gtk.application.h"
+#include "gtk.launch_arguments.h"
 #include "gtk.single_instance.h"
 #include "wkg.context.h"
 #include "wkg.paint.h"
@@ -71,10 +72,7 @@ Result<int> GtkShellApp::run() {
       return fail("a service failed to start: " + status.error());
   }
 
-  std::vector<char*> argv;
-  for (auto& argument : launch_.arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int status = g_application_run(application(), static_cast<int>(argv.size() - 1), argv.data());
+  int status = run_with_arguments(application(), launch_.arguments);
 
   for (auto& service : parts_.services) service->exiting(*this);
   return status;
@@ -104,9 +102,7 @@ gint GtkShellApp::on_command_line(GApplication* application, GApplicationCommand
     return 0;
   }
   LaunchContext later;
-  int argc = 0;
-  GStrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
-  for (int i = 0; i < argc; ++i) later.arguments.emplace_back(argv.get()[i]);
+  later.arguments = launch_arguments(command_line);
   if (const char* cwd = g_application_command_line_get_cwd(command_line)) later.working_directory = cwd;
   if (self->later_launch_) self->later_launch_(later);
   return 0;

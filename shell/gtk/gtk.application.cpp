@@ -8,6 +8,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include "gtk.launch_arguments.h"
+
 namespace {
 
 constexpr const char* kStartupIdKey = "desktop-startup-id";
@@ -28,9 +30,11 @@ void shell_application_startup(GApplication* application) {
   gtk_init(nullptr, nullptr);
 }
 
-// In a later launch: the id its launcher gave it travels with its command line.
+// In a later launch: its arguments and the id its launcher gave it travel
+// with its command line.
 void shell_application_add_platform_data(GApplication* application, GVariantBuilder* builder) {
   G_APPLICATION_CLASS(shell_application_parent_class)->add_platform_data(application, builder);
+  tovra::shell::gtk::add_launch_arguments(application, builder);
   const char* startup_id = g_getenv("DESKTOP_STARTUP_ID");
   if (startup_id && g_utf8_validate(startup_id, -1, nullptr))
     g_variant_builder_add(builder, "{sv}", kStartupIdKey, g_variant_new_string(startup_id));

@@ -24,6 +24,9 @@ struct GStrvFree {
 struct GBytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
+struct GVariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
 
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
@@ -31,6 +34,7 @@ using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 using GStrvPtr = std::unique_ptr<gchar*, GStrvFree>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
 // Takes ownership of a new reference (a "transfer full" return value).
 template <class T>

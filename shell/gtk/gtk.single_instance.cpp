@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "gtk.app.h"
+#include "gtk.launch_arguments.h"
 
 namespace tovra::shell::gtk {
 
@@ -28,13 +29,9 @@ Status GtkSingleInstanceGuard::initialize(App& app, const LaunchContext& launch)
   }
   // Without a session bus GApplication registers as the only instance.
   if (g_application_get_is_remote(shell->application())) {
-    std::vector<std::string> arguments = launch.arguments;
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
     // Sends the arguments and the working directory and waits for the
     // running instance to take them.
-    int status = g_application_run(shell->application(), static_cast<int>(argv.size() - 1), argv.data());
+    int status = run_with_arguments(shell->application(), launch.arguments);
     if (status == 0) {
       std::fflush(stderr);
       std::exit(0);

@@ -243,6 +243,25 @@ test('a second launch hands its arguments to the first and ends with status 0', 
   });
 });
 
+test('a second launch\'s arguments arrive byte for byte, GLib\'s options and empty ones included', async () => {
+  await withProbe('arguments-as-given', [], async (first) => {
+    await first.waitForLine(/^ready$/);
+    const home = freshHome();
+    try {
+      // Through bash, for the byte 0xFF that a JavaScript string cannot pass on.
+      const args = ['-c', 'exec "$0" --gapplication-service "" -- "$(printf "\\377")" --help "x y"', probe];
+      const second = launchApp('bash', { display, bus, home, args });
+      assert.deepEqual(await second.exited, { code: 0, signal: null }, second.lines.stderr.join('\n'));
+      const line = await first.waitForLine(/^handoff-bytes /);
+      const hex = (text) => Buffer.from(text, 'latin1').toString('hex');
+      assert.deepEqual(line.slice('handoff-bytes '.length).split(','),
+        [hex(probe), hex('--gapplication-service'), '', hex('--'), 'ff', hex('--help'), hex('x y')]);
+    } finally {
+      home.remove();
+    }
+  });
+});
+
 test('a failing setup step ends the process with its error and a non-zero status', async () => {
   await withProbe('failing-setup', ['--fail-setup'], async (app) => {
     const { code } = await app.exited;

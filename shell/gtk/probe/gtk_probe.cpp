@@ -55,6 +55,17 @@ int main(int argc, char** argv) {
     std::string line = "handoff";
     for (const auto& argument : later.arguments) line += " " + argument;
     report(line + " cwd=" + later.working_directory);
+    // The same arguments byte for byte: each in hexadecimal, separated by commas.
+    std::string bytes = "handoff-bytes ";
+    for (std::size_t i = 0; i < later.arguments.size(); ++i) {
+      if (i > 0) bytes += ',';
+      for (unsigned char c : later.arguments[i]) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        bytes += hex;
+      }
+    }
+    report(bytes);
   }));
   builder.local_pages([](std::string_view address) {
     shell::LocalPageResponse page;
