@@ -97,6 +97,11 @@ Status WindowStateService::initialize(shell::App& /*app*/, const shell::LaunchCo
   // A missing or malformed file is an empty map, without a message.
   WindowStateMap loaded;
   if (auto directory = directory_()) loaded = load_window_state(*directory / file_name_);
+  // A frame that is not in the flags is never touched: its field must be
+  // present in the file, but what it says is not read back, so a hand-edited
+  // value neither survives the save nor makes a default record count.
+  if (!(flags_ & kStateDecorations))
+    for (auto& [label, record] : loaded) record.decorated = WindowRecord{}.decorated;
   std::lock_guard lock(records_lock_);
   records_ = std::move(loaded);
   return {};

@@ -2,16 +2,17 @@
 #include "window/window_state_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <nlohmann/json.hpp>
+
+#include "tovra/private_directory.h"
 
 namespace tovra::window {
 
@@ -104,18 +105,35 @@ std::string serialize_window_state(const WindowStateMap& map) {
 }
 
 WindowStateMap load_window_state(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  return parse_window_state(text.str());
+  // Read before the window exists, so nothing at this path may hold the
+  // start: the open never waits (a FIFO without a writer, a device), only a
+  // regular file is read, and only up to a size no real record comes near.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t{kMaxStateFileBytes}) return {};
+  // One byte more than allowed tells a file that grew since the fstat.
+  std::string text(kMaxStateFileBytes + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  if (length > kMaxStateFileBytes) return {};
+  text.resize(length);
+  return parse_window_state(text);
 }
 
 Status save_window_state(const std::filesystem::path& file, const WindowStateMap& map) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return fail("could not create " + file.parent_path().string() + ": " + ec.message());
+  // The folder is the user's alone; mkstemp makes the file 0600.
+  if (auto made = make_private_directory(file.parent_path()); !made) return made;
 
   std::string text = serialize_window_state(map);
   std::string temporary = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();

@@ -2,6 +2,7 @@
 // that outlives updates of the program, read once and replaced whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,12 +40,18 @@ WindowStateMap parse_window_state(std::string_view text);
 // final newline; "{}" for an empty map.
 std::string serialize_window_state(const WindowStateMap& map);
 
-// A missing or unreadable file is an empty map.
+// The largest window-state file that is read; a record takes about 200 bytes.
+inline constexpr std::size_t kMaxStateFileBytes = 64 * 1024;
+
+// A missing or unreadable file, anything but a regular file (a FIFO, a
+// device, a folder, a symbolic link to one of them) and a file larger than
+// kMaxStateFileBytes are an empty map. The read never blocks.
 WindowStateMap load_window_state(const std::filesystem::path& file);
 
-// Creates the folder if needed, writes a temporary file beside the old one,
-// flushes it to disk and renames it over the old file: a crash or a full disk
-// leaves the previous file whole.
+// Creates the folder if needed (the user's alone: see make_private_directory),
+// writes a temporary file (0600) beside the old one, flushes it to disk and
+// renames it over the old file: a crash or a full disk leaves the previous
+// file whole.
 Status save_window_state(const std::filesystem::path& file, const WindowStateMap& map);
 
 // The per-user configuration folder of the application: $XDG_CONFIG_HOME (or

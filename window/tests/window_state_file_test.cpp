@@ -2,18 +2,23 @@
 // empty map, and a save that never leaves a broken file behind.
 #include "window/window_state_file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace tovra::window {
 namespace {
@@ -100,6 +105,87 @@ TEST_F(TempDir, SaveCreatesTheFolderAndLoadReadsItBack) {
   EXPECT_EQ(load_window_state(file), sample_map());
   // Nothing but the file is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Loads `file` on a thread. A load still waiting after 10 s (on a FIFO
+// without a writer) is released by opening the FIFO's other end, and fails.
+WindowStateMap load_or_fail_if_blocked(const fs::path& file) {
+  std::promise<WindowStateMap> loaded;
+  auto result = loaded.get_future();
+  std::thread reader([&] { loaded.set_value(load_window_state(file)); });
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading " << file << " blocked";
+    int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);  // the reader then meets the end of the file
+    reader.join();
+    return result.get();
+  }
+  reader.join();
+  return result.get();
+}
+
+TEST_F(TempDir, OnlyASmallRegularFileIsReadAndNothingBlocks) {
+  const std::string record = serialize_window_state(sample_map());
+  // Valid text padded with spaces to `size` bytes.
+  auto padded = [&](std::size_t size) { return record + std::string(size - record.size(), ' '); };
+  auto write = [](const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; };
+
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"exactly 64 KiB", [&](const fs::path& f) { write(f, padded(kMaxStateFileBytes)); }, true},
+      {"a link to a regular file", [&](const fs::path& f) {
+         write(dir_ / "elsewhere.json", record);
+         fs::create_symlink(dir_ / "elsewhere.json", f);
+       }, true},
+      {"64 KiB and one byte", [&](const fs::path& f) { write(f, padded(kMaxStateFileBytes + 1)); }, false},
+      {"100 MB, sparse", [&](const fs::path& f) {
+         write(f, record);
+         fs::resize_file(f, 100'000'000);
+       }, false},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, false},
+      {"a link to a FIFO", [&](const fs::path& f) {
+         ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(dir_ / "pipe", f);
+       }, false},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, false},
+      {"a dangling link", [&](const fs::path& f) { fs::create_symlink(dir_ / "nowhere", f); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    const fs::path file = dir_ / ".window-state.json";
+    c.make(file);
+    EXPECT_EQ(load_or_fail_if_blocked(file), c.read ? sample_map() : WindowStateMap{});
+  }
+}
+
+TEST_F(TempDir, SavedFileAndFoldersAreTheUsersAloneWhateverTheUmask) {
+  const fs::path existing = dir_ / "config";  // the user's, with the usual modes
+  fs::create_directory(existing);
+  fs::permissions(existing, fs::perms(0755));
+  const mode_t old_umask = ::umask(0);
+  const fs::path fresh = existing / "new" / "com.tovra.desktop" / ".window-state.json";
+  auto saved = save_window_state(fresh, sample_map());
+  // A folder of the program's own from an earlier version, open to everyone.
+  const fs::path earlier = dir_ / "earlier" / ".window-state.json";
+  fs::create_directory(earlier.parent_path());
+  fs::permissions(earlier.parent_path(), fs::perms(0777));
+  auto saved_again = save_window_state(earlier, sample_map());
+  ::umask(old_umask);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_TRUE(saved_again.ok()) << saved_again.error();
+
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::symlink_status(p).permissions()); };
+  EXPECT_EQ(mode(existing), 0755u);
+  EXPECT_EQ(mode(existing / "new"), 0700u);
+  EXPECT_EQ(mode(fresh.parent_path()), 0700u);
+  EXPECT_EQ(mode(fresh), 0600u);
+  EXPECT_EQ(mode(earlier.parent_path()), 0700u);
+  EXPECT_EQ(mode(earlier), 0600u);
 }
 
 TEST_F(TempDir, FailedSaveLeavesThePreviousFileWhole) {

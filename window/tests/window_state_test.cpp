@@ -141,6 +141,26 @@ TEST_F(WindowState, HiddenRecordIsNotShownAndDefaultRecordCountsAsNone) {
   EXPECT_EQ(record().width, 800u);
 }
 
+TEST_F(WindowState, DecoratedMustBeThereButIsNeverReadBack) {
+  WindowRecord undecorated;
+  undecorated.decorated = false;
+  write_state({{"main", undecorated}});
+  start();
+  create_main();
+  // Only the frame differs from the default: it counts as no saved record.
+  EXPECT_EQ(app_->calls(), (std::vector<std::string>{"create_window main", "window main show",
+                                                     "window main set_focus", "window main on_event"}));
+  EXPECT_EQ(record(), (WindowRecord{800, 600, 560, 240, 0, 0, false, false, true, false}));
+
+  write_state({{"main", WindowRecord{1000, 700, 100, 100, 0, 0, false, true, false, false}}});
+  start();
+  create_main();
+  EXPECT_EQ(app_->calls_starting_with("window main set_size"), std::vector<std::string>{"window main set_size 1000x700"});
+  app_->end_loop();
+  EXPECT_EQ(read_state(), serialize_window_state(
+                              {{"main", WindowRecord{1000, 700, 100, 100, 0, 0, false, true, true, false}}}));
+}
+
 TEST_F(WindowState, PositionOnlyWhenACornerLiesOnAnAttachedMonitor) {
   struct Case {
     std::vector<shell::Monitor> monitors;
