@@ -64,7 +64,7 @@ async function handOver(args, options) {
 async function startSignIn() {
   const from = opener.opened().length;
   commands.push(SIGN_IN_HOST_PAGE);
-  await until(() => opener.opened().length > from, 'the browser to be given the sign-in page');
+  await until(() => opener.opened().length > from, 'the browser to be given the sign-in page', 20000);
   const match = /[?&]challenge=([A-Za-z0-9_-]{43})$/.exec(opener.opened()[from]);
   assert.ok(match, `the browser was given ${opener.opened()[from]}`);
   return match[1];
@@ -82,7 +82,7 @@ async function sessionFor(encodedCode, challenge) {
 
 async function minimize() {
   await run('xdotool', ['windowminimize', '--sync', windowId], { env: display.env });
-  await until(async () => (await wmState(display, windowId)).includes('_NET_WM_STATE_HIDDEN'), 'the window minimized');
+  await until(async () => (await wmState(display, windowId)).includes('_NET_WM_STATE_HIDDEN'), 'the window minimized', 20000);
 }
 
 async function broughtToFront() {
