@@ -14,9 +14,9 @@ namespace tovra::signin {
 
 namespace {
 
-// Both addresses sit at the root of the web URL's origin whatever its path.
 constexpr std::string_view kSessionPath = "/api/desktop/session";
 
+// Both addresses sit at the root of the web URL's origin whatever its path.
 url::Url at_origin_root(const url::Url& web_url, std::string_view path) {
   auto address = web_url.resolve(path);
   // Only a web URL without a path hierarchy (mailto: and the like) fails here,
