@@ -10,6 +10,7 @@
 #include "app/setup.h"
 #include "app/startup_thread.h"
 #include "signin/deep_link_intake.h"
+#include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "signin/sign_in.h"
 #include "tovra/default_window_icon.h"
@@ -48,6 +49,7 @@ shell::AppBuilder make_app_builder(const Startup& startup) {
                                                     startup.config.identifier));
 
   builder.manage(signin::PendingLogin{});
+  builder.manage(signin::PendingCompletion{});
 
   SetupSettings settings{startup.config.product_name, config::to_string(startup.config.package.version),
                          std::string(kPlatformName), std::string(web_url_text())};

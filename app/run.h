@@ -21,7 +21,8 @@ Result<Startup> build_startup();
 
 // The builder with everything registered, in order: the single-instance
 // guard, the deep-link service, the opener, the window-state service; the
-// empty PendingLogin; the setup step; the local page server.
+// empty PendingLogin and PendingCompletion; the setup step; the local page
+// server.
 shell::AppBuilder make_app_builder(const Startup& startup);
 
 // The name, identifier and default window icon the shell is built with.

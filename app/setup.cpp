@@ -62,7 +62,10 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
   layout_views(*w, *bar, *view);
   if (auto s = w->set_resizable(true); !s) return fail("could not make the main window resizable: " + s.error());
 
-  if (auto s = view->watch_load_failures(navigation::on_page_load_failed); !s)
+  auto watcher = [&app](shell::WebView& v, const shell::LoadFailure& failure) {
+    navigation::on_page_load_failed(app, v, failure);
+  };
+  if (auto s = view->watch_load_failures(watcher); !s)
     return fail("could not hand over the page-load watcher: " + s.error());
 
   (void)view->set_focus();

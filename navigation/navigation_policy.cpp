@@ -39,8 +39,12 @@ NavigationDecision decide_navigation(const url::Url& target, const url::Url& web
 
 bool navigation_policy(shell::App& app, const url::Url& target,
                        const std::optional<url::Url>& dev_server) {
-  switch (decide_navigation(target, web_url(), dev_server)) {
+  auto web = web_url();
+  switch (decide_navigation(target, web, dev_server)) {
     case NavigationDecision::stay:
+      // On the way back to the web app (from the connection page, as a rule),
+      // a sign-in completion that found it out of reach goes first.
+      if (is_same_origin(target, web) && signin::resume_desktop_sign_in(app)) return false;
       return true;
     case NavigationDecision::start_sign_in:
       // The sign-in host's address itself goes nowhere: the sign-in happens

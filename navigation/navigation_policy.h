@@ -25,7 +25,8 @@ NavigationDecision decide_navigation(const url::Url& target, const url::Url& web
 bool is_same_origin(const url::Url& address, const url::Url& web_url);
 bool is_same_origin_as_web_url(const url::Url& address);
 
-// The content view's navigation hook: true lets the navigation go ahead.
+// The content view's navigation hook: true lets the navigation go ahead. A
+// page of the web app gives way to a sign-in completion that waits for it.
 bool navigation_policy(shell::App& app, const url::Url& target,
                        const std::optional<url::Url>& dev_server = std::nullopt);
 

@@ -7,6 +7,8 @@
 #include "app/diagnostics.h"
 #include "app/web_url.h"
 #include "navigation/navigation_policy.h"
+#include "signin/pending_completion.h"
+#include "signin/sign_in.h"
 #include "tovra/shell/local_pages.h"
 
 namespace tovra::navigation {
@@ -35,7 +37,12 @@ url::Url fallback_address(const url::Url& failed) {
   return std::move(*address);
 }
 
-std::optional<url::Url> fallback_for(const shell::LoadFailure& failure, const url::Url& web_url) {
+std::string without_query(const url::Url& address) {
+  std::string_view href = address.href(), path = address.path();
+  return std::string(href.substr(0, static_cast<std::size_t>(path.data() + path.size() - href.data())));
+}
+
+std::optional<Fallback> fallback_for(const shell::LoadFailure& failure, const url::Url& web_url) {
   auto status = network_status(failure.error);
   if (!status) return std::nullopt;
   auto failed = url::Url::parse(failure.uri);
@@ -43,15 +50,21 @@ std::optional<url::Url> fallback_for(const shell::LoadFailure& failure, const ur
   // Foreign sites and the local pages are left alone; the connection page
   // failing can therefore never lead back to itself.
   if (!is_same_origin(*failed, web_url)) return std::nullopt;
-  diagnostic(failed->href() + " did not load (" + std::to_string(*status) + ")");
-  return fallback_address(*failed);
+  std::string did_not_load = " did not load (" + std::to_string(*status) + ")";
+  if (failure.secret || signin::is_session_address(*failed, web_url)) {
+    diagnostic(without_query(*failed) + did_not_load);
+    return Fallback{fallback_address(web_url), std::move(*failed)};
+  }
+  diagnostic(failed->href() + did_not_load);
+  return Fallback{fallback_address(*failed), std::nullopt};
 }
 
-void on_page_load_failed(shell::WebView& view, const shell::LoadFailure& failure) {
-  if (auto fallback = fallback_for(failure, web_url())) {
-    // Best effort: a navigation that cannot start leaves the engine's own page.
-    (void)view.navigate(*fallback);
-  }
+void on_page_load_failed(shell::App& app, shell::WebView& view, const shell::LoadFailure& failure) {
+  auto fallback = fallback_for(failure, web_url());
+  if (!fallback) return;
+  if (fallback->withheld) app.state<signin::PendingCompletion>().replace(std::move(*fallback->withheld));
+  // Best effort: a navigation that cannot start leaves the engine's own page.
+  (void)view.navigate(fallback->page);
 }
 
 }  // namespace tovra::navigation

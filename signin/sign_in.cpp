@@ -7,11 +7,14 @@
 #include "app/diagnostics.h"
 #include "app/web_url.h"
 #include "navigation/open_in_browser.h"
+#include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 
 namespace tovra::signin {
 
 namespace {
+
+constexpr std::string_view kSessionPath = "/api/desktop/session";
 
 // Both addresses sit at the root of the web URL's origin whatever its path.
 url::Url at_origin_root(const url::Url& web_url, std::string_view path) {
@@ -31,10 +34,14 @@ url::Url sign_in_page_address(const url::Url& web_url, std::string_view challeng
 }
 
 url::Url session_address(const url::Url& web_url, std::string_view code, std::string_view verifier) {
-  auto address = at_origin_root(web_url, "/api/desktop/session");
+  auto address = at_origin_root(web_url, kSessionPath);
   address.append_query_pair("code", code);
   address.append_query_pair("verifier", verifier);
   return address;
+}
+
+bool is_session_address(const url::Url& address, const url::Url& web_url) {
+  return address.origin() == web_url.origin() && address.path() == kSessionPath;
 }
 
 std::optional<std::string> sign_in_code(const url::Url& link) {
@@ -68,12 +75,21 @@ void finish_desktop_sign_in(shell::App& app, const std::vector<url::Url>& links)
       diagnostic("sign-in link without a sign-in in progress");
       continue;
     }
+    // This sign-in supersedes one that still waits for the web app.
+    (void)app.state<PendingCompletion>().take();
     // The verifier must not outlive this request: the engine is told not to
     // keep the address in its disk cache.
     if (auto* view = app.webview("main"))
       (void)view->navigate(session_address(web_url(), *code, *verifier), shell::AddressSecrecy::secret);
     show_main_window(app);
   }
+}
+
+bool resume_desktop_sign_in(shell::App& app) {
+  auto address = app.state<PendingCompletion>().take();
+  if (!address) return false;
+  auto* view = app.webview("main");
+  return view && view->navigate(*address, shell::AddressSecrecy::secret).ok();
 }
 
 void show_main_window(shell::App& app) {

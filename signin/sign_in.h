@@ -20,6 +20,9 @@ url::Url sign_in_page_address(const url::Url& web_url, std::string_view challeng
 // The web app's session address with `code` and then `verifier`.
 url::Url session_address(const url::Url& web_url, std::string_view code, std::string_view verifier);
 
+// True for the session address of the web app, whatever its query.
+bool is_session_address(const url::Url& address, const url::Url& web_url);
+
 // The code of a sign-in link: host exactly "auth", the first `code` pair of
 // the query after form decoding; nullopt when the link carries none.
 std::optional<std::string> sign_in_code(const url::Url& link);
@@ -32,6 +35,11 @@ void start_desktop_sign_in(shell::App& app, const RandomSource& random);
 // The deep-link handler: each sign-in link with a code consumes the pending
 // verifier and sends the content view to the session address.
 void finish_desktop_sign_in(shell::App& app, const std::vector<url::Url>& links);
+
+// Carries out a completion that found the web app out of reach (kept in
+// PendingCompletion): sends the content view to its address as a secret
+// navigation. True when it did; the completion is used up either way.
+bool resume_desktop_sign_in(shell::App& app);
 
 // Unminimizes, shows and focuses the window `main`, then focuses its content
 // view; failures are ignored.

@@ -10,6 +10,7 @@
 
 #include "app/web_url.h"
 #include "navigation/open_in_browser.h"
+#include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
 
@@ -111,6 +112,7 @@ class Hooks : public testing::Test {
     shell::AppBuilder builder;
     builder.service(std::make_unique<RecordingOpener>());
     builder.manage(signin::PendingLogin{});
+    builder.manage(signin::PendingCompletion{});
     return builder;
   }
   RecordingOpener& opener() { return *app_.service<RecordingOpener>(); }
@@ -149,6 +151,31 @@ TEST_F(Hooks, PolicyStaysOpensOrStartsTheSignIn) {
     }
     EXPECT_EQ(app_.state<signin::PendingLogin>().take().has_value(), c.sign_in_pending) << c.target;
   }
+}
+
+TEST_F(Hooks, AWaitingCompletionGoesFirstWhenTheViewHeadsForTheWebApp) {
+  ASSERT_TRUE(shell::fake::open_main_window(app_).ok());
+  auto held = url::Url::parse(web("/api/desktop/session?code=c&verifier=v"));
+  ASSERT_TRUE(held.ok());
+  app_.state<signin::PendingCompletion>().replace(*held);
+  // Local pages and other sites leave it waiting.
+  for (const std::string& other : {std::string("tovra-app://tovra.localhost/index.html?volver=x"),
+                                   std::string("about:blank"), std::string("https://example.com/")}) {
+    auto target = url::Url::parse(other);
+    ASSERT_TRUE(target.ok());
+    (void)navigation_policy(app_, *target);
+  }
+  EXPECT_TRUE(app_.calls_starting_with("view main navigate").empty());
+
+  auto start = url::Url::parse(web("/"));
+  ASSERT_TRUE(start.ok());
+  EXPECT_FALSE(navigation_policy(app_, *start));
+  EXPECT_EQ(app_.calls_starting_with("view main navigate"),
+            std::vector<std::string>{"view main navigate " + held->href() + " no-store"});
+  // Its own load, and every later page, goes ahead.
+  EXPECT_TRUE(navigation_policy(app_, *held));
+  EXPECT_TRUE(navigation_policy(app_, *start));
+  EXPECT_EQ(app_.calls_starting_with("view main navigate").size(), 1u);
 }
 
 TEST_F(Hooks, OnlyWebAndContactAddressesReachTheOpener) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/web_url.h"
+#include "signin/pending_completion.h"
 #include "tovra/shell/fake.h"
 
 namespace tovra::navigation {
@@ -31,6 +32,8 @@ struct FailureCase {
   LoadError error;
   std::optional<std::string> fallback;  // nullopt: left alone
   std::string diagnostic;
+  bool secret = false;                  // the shell started the load as a secret navigation
+  std::optional<std::string> withheld = std::nullopt;  // kept in memory instead of the page's address
 };
 
 class FallbackFor : public testing::TestWithParam<FailureCase> {};
@@ -40,15 +43,17 @@ TEST_P(FallbackFor, OnlyNetworkFailuresOfTheWebAppLeadBack) {
   auto web = url::Url::parse("https://tovra.app/app");
   ASSERT_TRUE(web.ok());
   testing::internal::CaptureStderr();
-  auto fallback = fallback_for(shell::LoadFailure{c.uri, c.error, "engine text"}, *web);
+  auto fallback = fallback_for(shell::LoadFailure{c.uri, c.error, "engine text", c.secret}, *web);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostic);
   ASSERT_EQ(fallback.has_value(), c.fallback.has_value()) << c.uri;
   if (fallback) {
-    EXPECT_EQ(fallback->href(), *c.fallback);
+    EXPECT_EQ(fallback->page.href(), *c.fallback);
+    EXPECT_EQ(fallback->withheld ? std::optional(fallback->withheld->href()) : std::nullopt, c.withheld);
   }
 }
 
 const std::string kConnectionPage = "tovra-app://tovra.localhost/index.html?volver=";
+const std::string kSession = "https://tovra.app/api/desktop/session?code=c0de&verifier=v3r1f13r";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FallbackFor,
@@ -70,29 +75,82 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"tovra-app://tovra.localhost/index.html", LoadError::cannot_connect, std::nullopt, ""},
         FailureCase{"about:blank", LoadError::cannot_connect, std::nullopt, ""},
         FailureCase{"not a url", LoadError::cannot_connect, std::nullopt, ""},
-        FailureCase{"", LoadError::disconnected, std::nullopt, ""}));
+        FailureCase{"", LoadError::disconnected, std::nullopt, ""},
+        // The session address, however its load began: the line names it
+        // without its query, and the page returns to the web URL.
+        FailureCase{kSession, LoadError::cannot_connect, kConnectionPage + "https%3A%2F%2Ftovra.app%2Fapp",
+                    "[desktop] https://tovra.app/api/desktop/session did not load (12)\n", true, kSession},
+        FailureCase{kSession, LoadError::connection_reset, kConnectionPage + "https%3A%2F%2Ftovra.app%2Fapp",
+                    "[desktop] https://tovra.app/api/desktop/session did not load (10)\n", false, kSession},
+        FailureCase{"HTTPS://Tovra.App/api/desktop/session?code=a#b", LoadError::timed_out,
+                    kConnectionPage + "https%3A%2F%2Ftovra.app%2Fapp",
+                    "[desktop] https://tovra.app/api/desktop/session did not load (7)\n", false,
+                    "https://tovra.app/api/desktop/session?code=a#b"},
+        // Where a secret load was redirected to: it may carry the secret too.
+        FailureCase{"https://tovra.app/bienvenida?token=t#f", LoadError::disconnected,
+                    kConnectionPage + "https%3A%2F%2Ftovra.app%2Fapp",
+                    "[desktop] https://tovra.app/bienvenida did not load (11)\n", true,
+                    "https://tovra.app/bienvenida?token=t#f"},
+        // Left alone as before: not a network failure, or not the web app.
+        FailureCase{kSession, LoadError::cancelled, std::nullopt, "", true},
+        FailureCase{"https://other.app/api/desktop/session?code=c", LoadError::cannot_connect, std::nullopt, "",
+                    true}));
 
-TEST(OnPageLoadFailed, SendsTheViewToTheConnectionPageEachTime) {
-  shell::fake::FakeApp app{shell::AppBuilder{}};
-  ASSERT_TRUE(shell::fake::open_main_window(app).ok());
-  ASSERT_TRUE(app.webview("main")->watch_load_failures(on_page_load_failed).ok());
+class OnPageLoadFailed : public testing::Test {
+ protected:
+  OnPageLoadFailed() : app_(make_builder()) {
+    EXPECT_TRUE(shell::fake::open_main_window(app_).ok());
+    auto watcher = [this](shell::WebView& view, const shell::LoadFailure& failure) {
+      on_page_load_failed(app_, view, failure);
+    };
+    EXPECT_TRUE(app_.webview("main")->watch_load_failures(watcher).ok());
+  }
+  static shell::AppBuilder make_builder() {
+    shell::AppBuilder builder;
+    builder.manage(signin::PendingCompletion{});
+    return builder;
+  }
+  void fail(const shell::LoadFailure& failure) { app_.fake_webview("main")->fail_load(failure); }
 
+  shell::fake::FakeApp app_;
+};
+
+TEST_F(OnPageLoadFailed, SendsTheViewToTheConnectionPageEachTime) {
   std::string page = web_url().origin().serialize() + "/tablero";
   std::string fallback = "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(page);
   testing::internal::CaptureStderr();
-  app.fake_webview("main")->fail_load({page, LoadError::connection_reset, "reset"});
-  app.fake_webview("main")->fail_load({page, LoadError::cancelled, "cancelled"});
-  app.fake_webview("main")->fail_load({page, LoadError::connection_reset, "reset"});
+  fail({page, LoadError::connection_reset, "reset"});
+  fail({page, LoadError::cancelled, "cancelled"});
+  fail({page, LoadError::connection_reset, "reset"});
   std::string line = "[desktop] " + page + " did not load (10)\n";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
-  EXPECT_EQ(app.calls_starting_with("view main navigate"),
+  EXPECT_EQ(app_.calls_starting_with("view main navigate"),
             (std::vector<std::string>{"view main navigate " + fallback, "view main navigate " + fallback}));
+  EXPECT_EQ(app_.state<signin::PendingCompletion>().take(), std::nullopt);
 
   // A navigation that cannot start is dropped without a line.
-  app.make_fail("view main navigate");
+  app_.make_fail("view main navigate");
   testing::internal::CaptureStderr();
-  app.fake_webview("main")->fail_load({page, LoadError::connection_reset, "reset"});
+  fail({page, LoadError::connection_reset, "reset"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+}
+
+TEST_F(OnPageLoadFailed, KeepsTheLatestSecretInMemoryAndShowsThePageOnlyTheWebUrl) {
+  const std::string origin = web_url().origin().serialize();
+  const std::string first = origin + "/api/desktop/session?code=one&verifier=first";
+  const std::string second = origin + "/api/desktop/session?code=two&verifier=second";
+  const std::string fallback = "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(web_url().href());
+  testing::internal::CaptureStderr();
+  fail({first, LoadError::cannot_connect, "refused", true});
+  fail({second, LoadError::cannot_connect, "refused", true});
+  std::string line = "[desktop] " + origin + "/api/desktop/session did not load (12)\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+  EXPECT_EQ(app_.calls_starting_with("view main navigate"),
+            (std::vector<std::string>{"view main navigate " + fallback, "view main navigate " + fallback}));
+  EXPECT_EQ(app_.fake_webview("main")->address(), fallback);
+  auto held = app_.state<signin::PendingCompletion>().take();
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(held->href(), second);
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ Status WkgWebView::set_focus() {
 Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (auto a = alive(); !a) return a;
   ++navigations_;
+  // The next load to start is this one (set first: the start may be reported
+  // before the load call returns).
+  next_load_secret_ = secrecy == AddressSecrecy::secret;
   if (secrecy == AddressSecrecy::ordinary) {
     webkit_web_view_load_uri(view_.get(), address.href().c_str());
     return {};
@@ -290,6 +293,10 @@ GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction* action,
 
 void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->load_secret_ = self->next_load_secret_;
+    self->next_load_secret_ = false;
+  }
   // The failed load finishes first, then the error page loads.
   if (self->error_page_ != ErrorPage::none) {
     if (event == WEBKIT_LOAD_STARTED) self->error_page_ = ErrorPage::loading;
@@ -328,7 +335,7 @@ gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   self->load_failed_ = true;
   if (self->on_page_load_) self->on_page_load_(false);
   if (self->watching_) {
-    LoadFailure failure{uri ? uri : "", classify_load_error(error), describe_error(error)};
+    LoadFailure failure{uri ? uri : "", classify_load_error(error), describe_error(error), self->load_secret_};
     unsigned before = self->navigations_;
     self->watcher_(*self, failure);
     // When the watcher sent the view elsewhere, WebKit must not replace that

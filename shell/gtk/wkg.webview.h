@@ -76,6 +76,9 @@ class WkgWebView final : public WebView {
   bool secret_watched_ = false;  // on_secret_load_changed is connected
   guint secret_timer_ = 0;
   bool watching_ = false;  // the watcher is installed
+  // The main frame's current load began as a secret navigation; the next one
+  // to start will, when navigate() asked for a secret last.
+  bool load_secret_ = false, next_load_secret_ = false;
 };
 
 }  // namespace tovra::shell::gtk

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "signin/sign_in.h"
 #include "tovra/shell/fake.h"
@@ -78,6 +79,7 @@ FakeApp app_launched_with(std::vector<std::string> arguments, std::vector<std::s
       }));
   builder.service(make_deep_link_service({"tovra"}));
   builder.manage(PendingLogin{});
+  builder.manage(PendingCompletion{});
   builder.setup([](shell::App& app) -> Status {
     app.service<DeepLinkService>()->subscribe(
         [&app](const std::vector<url::Url>& links) { finish_desktop_sign_in(app, links); });

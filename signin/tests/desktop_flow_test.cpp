@@ -64,6 +64,51 @@ TEST(DesktopFlow, SignInFromNavigationToCompletionWithoutLeakingTheVerifier) {
   std::filesystem::remove_all(home);
 }
 
+TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingTheSecret) {
+  std::string home = (std::filesystem::temp_directory_path() / "tovra-flow-XXXXXX").string();
+  ASSERT_NE(mkdtemp(home.data()), nullptr);
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  auto startup = build_startup();
+  ASSERT_TRUE(startup.ok()) << startup.error();
+  FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
+  ASSERT_TRUE(app.start().ok());
+  auto& content = *app.fake_webview("main");
+  const std::string origin = web_url().origin().serialize();
+
+  testing::internal::CaptureStderr();
+  auto google = url::Url::parse("https://accounts.google.com/o/oauth2/v2/auth");
+  ASSERT_TRUE(google.ok());
+  EXPECT_FALSE(content.request_navigation(*google));
+  app.service<shell::fake::FakeSingleInstanceGuard>()->hand_off(app, {{"tovra", "tovra://auth?code=c0de"}, "/"});
+  const std::string session = content.address();
+  ASSERT_TRUE(session.starts_with(origin + "/api/desktop/session?code=c0de&verifier=")) << session;
+  const std::string verifier = session.substr(session.find("verifier=") + 9);
+
+  // The web app cannot be reached: the connection page returns to the web URL.
+  content.fail_load({session, shell::LoadError::cannot_connect, "refused", true});
+  const std::string connection_page =
+      "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(web_url().href());
+  EXPECT_EQ(content.address(), connection_page);
+
+  // It answers again: the connection page heads for the web URL, and the
+  // session address goes instead, once, as a secret.
+  app.clear_calls();
+  EXPECT_FALSE(content.request_navigation(web_url()));
+  EXPECT_EQ(app.calls_starting_with("view main navigate"),
+            std::vector<std::string>{"view main navigate " + session + " no-store"});
+  auto loaded = url::Url::parse(session);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_TRUE(content.request_navigation(*loaded));
+  EXPECT_TRUE(content.request_navigation(web_url()));
+  EXPECT_EQ(app.calls_starting_with("view main navigate").size(), 1u);
+
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "[desktop] " + origin + "/api/desktop/session did not load (12)\n");
+  EXPECT_EQ(connection_page.find(verifier), std::string::npos);
+  app.end_loop();
+  std::filesystem::remove_all(home);
+}
+
 TEST(DesktopFlow, OnlyTheTitleBarsLocalPageMayCallWindowCommands) {
   std::string home = (std::filesystem::temp_directory_path() / "tovra-flow-XXXXXX").string();
   ASSERT_NE(mkdtemp(home.data()), nullptr);

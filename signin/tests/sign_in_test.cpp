@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/web_url.h"
+#include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
 
@@ -50,11 +51,13 @@ class SignIn : public testing::Test {
     shell::AppBuilder builder;
     builder.service(std::make_unique<RecordingOpener>());
     builder.manage(PendingLogin{});
+    builder.manage(PendingCompletion{});
     return builder;
   }
 
   RecordingOpener& opener() { return *app_.service<RecordingOpener>(); }
   PendingLogin& pending() { return app_.state<PendingLogin>(); }
+  PendingCompletion& waiting() { return app_.state<PendingCompletion>(); }
   std::vector<std::string> navigations() { return app_.calls_starting_with("view main navigate "); }
 
   FakeApp app_;
@@ -181,6 +184,49 @@ TEST_F(SignIn, FailedNavigationStillConsumesTheSignInAndRaisesTheWindow) {
   EXPECT_EQ(pending().take(), std::nullopt);
   EXPECT_EQ(app_.calls_starting_with("window main"),
             (std::vector<std::string>{"window main unminimize", "window main show", "window main set_focus"}));
+}
+
+TEST_F(SignIn, AWaitingCompletionIsCarriedOutOnceAsASecret) {
+  const std::string held = origin() + "/api/desktop/session?code=abc&verifier=" + kVerifier;
+  waiting().replace(parse(held));
+  EXPECT_TRUE(resume_desktop_sign_in(app_));
+  EXPECT_FALSE(resume_desktop_sign_in(app_));
+  EXPECT_EQ(navigations(), std::vector<std::string>{"view main navigate " + held + " no-store"});
+
+  // A navigation that cannot start uses it up all the same.
+  waiting().replace(parse(held));
+  app_.make_fail("view main navigate");
+  EXPECT_FALSE(resume_desktop_sign_in(app_));
+  EXPECT_EQ(waiting().take(), std::nullopt);
+}
+
+TEST_F(SignIn, ANewCompletionSupersedesOneThatWaitsButALinkWithoutSignInDoesNot) {
+  const auto held = parse(origin() + "/api/desktop/session?code=old&verifier=" + kVerifier);
+  waiting().replace(held);
+  testing::internal::CaptureStderr();
+  finish_desktop_sign_in(app_, {parse("tovra://auth?code=late")});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[desktop] sign-in link without a sign-in in progress\n");
+  EXPECT_EQ(waiting().take(), held);
+
+  waiting().replace(held);
+  pending().replace("new-verifier");
+  finish_desktop_sign_in(app_, {parse("tovra://auth?code=new")});
+  EXPECT_EQ(waiting().take(), std::nullopt);
+  EXPECT_EQ(navigations(), std::vector<std::string>{"view main navigate " + origin() +
+                                                    "/api/desktop/session?code=new&verifier=new-verifier no-store"});
+}
+
+TEST(SessionAddress, IsRecognisedByOriginAndPathAlone) {
+  auto web = parse("https://tovra.app/app?x=1");
+  for (const auto& [address, is_session] : std::vector<std::pair<std::string, bool>>{
+           {"https://tovra.app/api/desktop/session?code=a&verifier=b", true},
+           {"HTTPS://TOVRA.APP:443/api/desktop/session", true},
+           {"https://tovra.app/api/desktop/session#x", true},
+           {"https://tovra.app/api/desktop/session/", false},
+           {"https://tovra.app/api/desktop/ping", false},
+           {"http://tovra.app/api/desktop/session?code=a", false},
+           {"https://other.app/api/desktop/session?code=a", false}})
+    EXPECT_EQ(is_session_address(parse(address), web), is_session) << address;
 }
 
 TEST(ShowMainWindow, SkipsWhatDoesNotExist) {

@@ -32,6 +32,9 @@ struct LoadFailure {
   std::string uri;  // the address of the page that failed, as the engine reports it
   LoadError error = LoadError::other;
   std::string engine_error;  // the engine's own text, for diagnostics
+  // The load began as a navigation with AddressSecrecy::secret: its address,
+  // or the one it was redirected to, may carry the secret.
+  bool secret = false;
 };
 
 enum class NewWindowResponse { allow, deny };
