@@ -8,6 +8,8 @@
 #include "app/layout_views.h"
 #include "app/main_window.h"
 #include "app/web_url.h"
+#include "navigation/credential_requests.h"
+#include "navigation/download_policy.h"
 #include "navigation/navigation_policy.h"
 #include "navigation/page_load_watcher.h"
 #include "signin/deep_link_intake.h"
@@ -51,6 +53,9 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
   content_options.on_new_window = [&app](const url::Url& requested) {
     return navigation::new_window_rule(app, requested);
   };
+  // Only the web app's own top-level page saves files or asks for passwords.
+  content_options.downloads = navigation::content_download_rules();
+  content_options.on_authenticate = navigation::credential_request_rule;
   auto content = app.add_webview(**window, std::move(content_options));
   if (!content) return fail("could not add the content view: " + content.error());
 

@@ -67,6 +67,7 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_TRUE(bar.drag_regions);
   EXPECT_TRUE(bar.main_frame_scripts.empty());
   EXPECT_FALSE(bar.on_navigation || bar.on_new_window || bar.on_page_load);
+  EXPECT_FALSE(bar.downloads || bar.on_authenticate);  // the title bar downloads nothing and asks for nothing
 
   const auto& content = app->fake_webview("main")->options();
   EXPECT_EQ(content.first_page, "index.html");
@@ -76,6 +77,9 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_FALSE(content.drag_drop);
   EXPECT_FALSE(content.drag_regions);  // the web app's own markup moves nothing
   EXPECT_FALSE(content.background_throttling);
+  EXPECT_TRUE(content.downloads && content.downloads->allow && content.downloads->file_name &&
+              content.downloads->saved);
+  EXPECT_TRUE(content.on_authenticate);
   EXPECT_THAT(content.main_frame_scripts,
               ElementsAre("window.__TOVRA_DESKTOP__ = Object.freeze({ version: \"0.1.0\", platform: "
                           "\"linux\", webUrl: \"https://tovra.app\" });"));

@@ -11,6 +11,7 @@
 #include "gtk.launch_arguments.h"
 #include "gtk.single_instance.h"
 #include "wkg.context.h"
+#include "wkg.download.h"
 #include "wkg.paint.h"
 
 namespace tovra::shell::gtk {
@@ -154,7 +155,10 @@ Result<WebView*> GtkShellApp::add_webview(Window& window, const WebViewOptions& 
 }
 
 WebKitWebContext* GtkShellApp::web_context() {
-  if (!context_) context_ = make_web_context(per_user_directories(identity_.identifier), &parts_.local_pages);
+  if (!context_) {
+    context_ = make_web_context(per_user_directories(identity_.identifier), &parts_.local_pages);
+    watch_downloads(context_.get(), [this] { return application(); });
+  }
   return context_.get();
 }
 

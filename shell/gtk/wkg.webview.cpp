@@ -8,6 +8,8 @@
 
 #include "gtk.compat.h"
 #include "tovra/shell/local_pages.h"
+#include "wkg.authentication.h"
+#include "wkg.download.h"
 #include "wkg.load_error.h"
 
 namespace tovra::shell::gtk {
@@ -80,6 +82,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   g_signal_connect(v, "create", G_CALLBACK(on_create), this);
   g_signal_connect(v, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(v, "load-failed", G_CALLBACK(on_load_failed), this);
+  set_download_rules(v, options.downloads);
+  guard_authentication(v, options.on_authenticate);
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   // A move that a drag region asks for starts from the press that led to it.
   if (options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
@@ -227,7 +231,7 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     if (!self->on_navigation_ || !webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
     self->judged_ = true;
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (self->allows(uri)) return FALSE;
+    if (self->allows(uri)) return download_top_level_attachment(self->view_.get(), response);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

@@ -1,8 +1,11 @@
 // A web view inside a window: a child area that shows one page at a time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tovra/result.h"
@@ -44,6 +47,45 @@ enum class NewWindowResponse { allow, deny };
 // so the response to it must not be stored under that address.
 enum class AddressSecrecy { ordinary, secret };
 
+// A download that a page of a view started, with what the engine tells of
+// the document that started it.
+struct DownloadRequest {
+  url::Url address;  // what is to be downloaded
+  // The view's own top-level navigation was answered with a file (only for
+  // such a response does the engine say which frame it came from).
+  bool top_level_navigation = false;
+  std::optional<url::Url> referrer;      // the request's Referer: the document that asked
+  std::optional<url::Url> top_document;  // the address the view's main frame shows
+};
+
+// A desktop notification, sent through the application.
+struct Notice {
+  std::string title;
+  std::string body;
+};
+
+// How the shell treats a view's downloads. An allowed download is written
+// under a private name in the user's download folder and, once complete,
+// takes the first of file_name(suggested, 0), file_name(suggested, 1), ...
+// that no file has; no existing file is ever replaced, truncated or removed.
+struct DownloadRules {
+  // False cancels the download before anything is written.
+  std::function<bool(const DownloadRequest&)> allow;
+  // `suggested` is the engine's name for the file, as the server or page chose it.
+  std::function<std::string(std::string_view suggested, unsigned attempt)> file_name;
+  // What to tell the user once the file is saved as `file_name` in `folder`.
+  std::function<Notice(std::string_view folder, std::string_view file_name)> saved;
+};
+
+// An HTTP authentication challenge met by a load of a view, as the engine
+// reports its origin.
+struct AuthenticationChallenge {
+  std::string scheme;
+  std::string host;
+  std::uint16_t port = 0;  // 0: the scheme's default port
+  bool for_proxy = false;
+};
+
 struct WebViewOptions {
   std::string label;
   // A local page by its relative path ("index.html"), served from the executable.
@@ -75,6 +117,11 @@ struct WebViewOptions {
   std::function<NewWindowResponse(const url::Url&)> on_new_window;
   // Called when a top-level load finishes (true) or fails (false).
   std::function<void(bool)> on_page_load;
+  // Absent: every download of the view is cancelled.
+  std::optional<DownloadRules> downloads;
+  // True leaves the challenge to the engine's own handling (it asks the user
+  // for credentials); false, or no handler, cancels it.
+  std::function<bool(const AuthenticationChallenge&)> on_authenticate;
 };
 
 class WebView {

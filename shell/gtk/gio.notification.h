@@ -1,0 +1,17 @@
+// Desktop notifications through the application, which picks the desktop's
+// notification service.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "tovra/shell/webview.h"
+
+namespace tovra::shell::gtk {
+
+// Sends `notice` under `id` (a later notice with the same id replaces it).
+// Without a registered application, or a service to show it, nothing is shown.
+void send_notification(GApplication* application, const std::string& id, const Notice& notice);
+
+}  // namespace tovra::shell::gtk
