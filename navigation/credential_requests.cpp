@@ -32,7 +32,7 @@ bool may_ask_for_credentials(const shell::AuthenticationChallenge& challenge, co
 
 bool credential_request_rule(const shell::AuthenticationChallenge& challenge) {
   if (may_ask_for_credentials(challenge, web_url())) return true;
-  diagnostic("cancelled a credential request of " + challenge_origin(challenge).serialize());
+  diagnostic("declined a credential request of " + challenge_origin(challenge).serialize());
   return false;
 }
 

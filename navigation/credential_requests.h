@@ -13,7 +13,7 @@ namespace tovra::navigation {
 bool may_ask_for_credentials(const shell::AuthenticationChallenge& challenge, const url::Url& web_url);
 
 // The content view's hook: may_ask_for_credentials against the web URL, with
-// a diagnostic line for each challenge it cancels.
+// a diagnostic line for each challenge it declines.
 bool credential_request_rule(const shell::AuthenticationChallenge& challenge);
 
 }  // namespace tovra::navigation

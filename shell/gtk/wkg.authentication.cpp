@@ -25,7 +25,10 @@ AuthenticationChallenge describe(WebKitAuthenticationRequest* request) {
 gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
   const Rule& rule = *static_cast<Rule*>(data);
   if (rule && rule(describe(request))) return FALSE;  // WebKit's own handling
-  webkit_authentication_request_cancel(request);
+  // Declined as a dismissed dialog is: the load goes on without credentials
+  // and the page gets the server's 401. (Cancelling the request instead
+  // aborts the load, so that a page's fetch would fail as if offline.)
+  webkit_authentication_request_authenticate(request, nullptr);
   return TRUE;
 }
 

@@ -11,8 +11,8 @@
 
 namespace tovra::shell::gtk {
 
-// Cancels every challenge `view` meets that `rule` refuses (all of them when
-// there is no rule) and leaves the rest to WebKit.
+// Declines every challenge `view` meets that `rule` refuses (all of them
+// when there is no rule) and leaves the rest to WebKit.
 void guard_authentication(WebKitWebView* view, std::function<bool(const AuthenticationChallenge&)> rule);
 
 }  // namespace tovra::shell::gtk

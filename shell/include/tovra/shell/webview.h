@@ -120,7 +120,8 @@ struct WebViewOptions {
   // Absent: every download of the view is cancelled.
   std::optional<DownloadRules> downloads;
   // True leaves the challenge to the engine's own handling (it asks the user
-  // for credentials); false, or no handler, cancels it.
+  // for credentials); false, or no handler, declines it: the load goes on
+  // without credentials, as after a dismissed dialog.
   std::function<bool(const AuthenticationChallenge&)> on_authenticate;
 };
 

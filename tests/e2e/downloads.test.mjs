@@ -1,0 +1,238 @@
+// Downloads in the real program, against the loopback stand-in of the web
+// app and a second loopback site whose page the web app shows in a frame.
+// The frame tries every way to start a download without a click and saves
+// nothing; the web app's own page saves into the download folder under a
+// name no file has, tells the user through a desktop notification, and a
+// download that breaks off leaves nothing behind. No existing file, in the
+// download folder or the home folder, changes.
+//
+// The web app's page asks the stand-in what to do next (`/command`), so
+// that each test makes the page itself start its download.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import { startDisplay } from './lib/display.mjs';
+import { startSessionBus } from './lib/session.mjs';
+import { startWebApp } from './lib/webapp.mjs';
+import { freshHome, launchApp } from './lib/app.mjs';
+import { until } from './lib/x11.mjs';
+import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
+
+let display, bus, web, foreign, home, app, monitor, downloads;
+const commands = [];
+
+const ORIGINAL_HERE = 'ya estaba en Descargas\n';
+const ORIGINAL_HOME = 'ya estaba en casa\n';
+const FROM_WEB_APP = 'informe del web app\n';
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+// The web app's page: runs each command the stand-in hands out.
+const WEB_APP_PAGE = `<!doctype html><meta charset="utf-8"><title>Web app</title><h1>Web app</h1>
+<script>
+function run(c) {
+  if (c.do === 'link') {
+    const a = document.createElement('a');
+    a.href = c.href;
+    a.download = '';
+    document.body.append(a);
+    a.click();
+  }
+  if (c.do === 'go') location.href = c.href;
+  if (c.do === 'frame') {
+    const f = document.createElement('iframe');
+    f.src = c.src;
+    document.body.append(f);
+  }
+}
+async function poll() {
+  try {
+    const c = await (await fetch('/command', { method: 'POST' })).json();
+    if (c) run(c);
+  } catch {}
+  setTimeout(poll, 150);
+}
+poll();
+</script>`;
+
+// The other site's page, framed by the web app: with no click it clicks a
+// download link of its own, downloads a blob, frames an attachment, and at
+// last navigates itself to an attachment that names a file in the home folder.
+function hostilePage() {
+  return `<!doctype html><meta charset="utf-8"><title>Widget</title><p>widget</p>
+<script>
+const click = (href, name) => {
+  const a = document.createElement('a');
+  a.href = href;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+};
+const frame = (src) => {
+  const f = document.createElement('iframe');
+  f.src = src;
+  document.body.append(f);
+};
+click('/evil?via=link', 'informe.txt');
+click(URL.createObjectURL(new Blob(['blob del widget'])), 'informe.txt');
+frame('/evil?via=frame');
+setTimeout(() => { location.href = '/evil?via=self&name=../planted.desktop'; }, 1500);
+</script>`;
+}
+
+function attachment(res, name, body) {
+  res.writeHead(200, {
+    'Content-Type': 'application/octet-stream',
+    'Content-Disposition': `attachment; filename="${name}"`,
+    'Content-Length': Buffer.byteLength(body),
+    'Cache-Control': 'no-store',
+  });
+  res.end(body);
+}
+
+// Every method call to the desktop's notification services on the test bus.
+function watchNotifications(address) {
+  const child = spawn('dbus-monitor', ['--address', address,
+    "type='method_call',interface='org.freedesktop.Notifications'",
+    "type='method_call',interface='org.gtk.Notifications'"], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let text = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => { text += chunk; });
+  return {
+    text: () => text,
+    stop() {
+      return new Promise((resolve) => {
+        if (child.exitCode !== null) return resolve();
+        child.once('exit', resolve);
+        child.kill('SIGTERM');
+      });
+    },
+  };
+}
+
+const listing = (dir) => readdirSync(dir).sort();
+const refusals = () => app.lines.stderr.filter((l) => l.startsWith('[desktop] refused a download of '));
+const stderrText = () => app.lines.stderr.join('\n');
+
+function assertOriginalsUntouched() {
+  assert.equal(readFileSync(join(downloads, 'informe.txt'), 'utf8'), ORIGINAL_HERE);
+  assert.equal(readFileSync(join(home.dirs.HOME, 'informe.txt'), 'utf8'), ORIGINAL_HOME);
+}
+
+// Waits until the download folder holds exactly `names` (hidden files and
+// partial files included), each complete.
+async function downloadsAre(names, what) {
+  try {
+    await until(() => JSON.stringify(listing(downloads)) === JSON.stringify([...names].sort()), what, 30000);
+  } catch {
+    assert.fail(`${what}: the download folder holds ${JSON.stringify(listing(downloads))}\n${stderrText()}`);
+  }
+}
+
+before(async () => {
+  display = await startDisplay({ width: 1280, height: 800 });
+  bus = await startSessionBus();
+  monitor = watchNotifications(bus.address);
+
+  foreign = await startWebApp({ port: await freePort() });
+  web = await startWebApp({ port: testPort });
+  web.route('/', (req, res) => web.html(req, res, WEB_APP_PAGE));
+  web.route('/command', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+    res.end(JSON.stringify(commands.shift() ?? null));
+  });
+  web.route('/files/informe.txt', (req, res) => attachment(res, 'informe.txt', FROM_WEB_APP));
+  // Announces more than it sends, then drops the connection.
+  web.route('/broken/informe.txt', (req, res) => {
+    res.writeHead(200, {
+      'Content-Type': 'application/octet-stream',
+      'Content-Disposition': 'attachment; filename="informe.txt"',
+      'Content-Length': '1000000',
+      'Cache-Control': 'no-store',
+    });
+    res.write('x'.repeat(64 * 1024));
+    setTimeout(() => res.destroy(), 800);
+  });
+  foreign.route('/hostile', (req, res) => foreign.html(req, res, hostilePage()));
+  foreign.route('/evil', (req, res, url) =>
+    attachment(res, url.searchParams.get('name') || 'informe.txt', 'escrito por el widget\n'));
+  // A frame of the web app's own origin, clicking a download link of the web app's.
+  web.route('/embedded', (req, res) => web.html(req, res,
+    `<a id="a" download href="/files/informe.txt">x</a><script>document.getElementById('a').click();</script>`));
+
+  home = freshHome();
+  downloads = join(home.dirs.HOME, 'Descargas');
+  mkdirSync(downloads, { mode: 0o700 });
+  // How the desktop names its download folder (GLib reads this file).
+  writeFileSync(join(home.dirs.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Descargas"\n');
+  writeFileSync(join(downloads, 'informe.txt'), ORIGINAL_HERE);
+  writeFileSync(join(home.dirs.HOME, 'informe.txt'), ORIGINAL_HOME);
+
+  app = launchApp(executable('tovra-e2e'), { display, bus, home });
+  await web.waitForRequest('/command', 30000);
+});
+
+after(() => release(app, monitor, home, web, foreign, bus, display));
+
+test('a frame saves nothing, however it starts a download', () =>
+  onDisplay(display, 'frame-downloads', async () => {
+    const homeBefore = listing(home.dirs.HOME);
+    commands.push({ do: 'frame', src: `${foreign.origin}/hostile` }, { do: 'frame', src: '/embedded' });
+    // What reaches the download stage: the other site's framed attachment and
+    // its own navigation to one, and the web app's file by the own-origin
+    // frame's link. (Its link and blob are stopped before they are requested.)
+    const from = (origin) => refusals().filter((l) => l.startsWith(`[desktop] refused a download of ${origin}: `));
+    await until(() => from(foreign.origin).length >= 2 && from(web.origin).length >= 1, 'the refused downloads', 30000)
+      .catch(() => assert.fail(`refused:\n${stderrText()}\nthe download folder holds ${JSON.stringify(listing(downloads))}`));
+    assert.ok(foreign.log.some((r) => r.search === '?via=self&name=../planted.desktop'),
+      'the frame did navigate itself to its attachment');
+    await delay(1500);  // anything late would show now
+
+    assert.deepEqual(listing(downloads), ['informe.txt'], 'nothing new in the download folder, no partial file');
+    assert.deepEqual(listing(home.dirs.HOME), homeBefore, 'nothing new in the home folder');
+    assertOriginalsUntouched();
+    assert.ok(!/Descarga completada/.test(monitor.text()), 'no notification');
+    for (const line of refusals()) assert.match(line, /: not started by the web app's page$/);
+  }));
+
+test("the web app's page saves under a name no file has, and the user is told", () =>
+  onDisplay(display, 'own-downloads', async () => {
+    // A download link of its own, then its own navigation to an attachment.
+    commands.push({ do: 'link', href: '/files/informe.txt' });
+    await downloadsAre(['informe.txt', 'informe (1).txt'], 'the link download saved beside the existing file');
+    commands.push({ do: 'go', href: '/files/informe.txt?again' });
+    await downloadsAre(['informe.txt', 'informe (1).txt', 'informe (2).txt'], 'the navigation download saved too');
+
+    assert.equal(readFileSync(join(downloads, 'informe (1).txt'), 'utf8'), FROM_WEB_APP);
+    assert.equal(readFileSync(join(downloads, 'informe (2).txt'), 'utf8'), FROM_WEB_APP);
+    assertOriginalsUntouched();
+    for (const name of ['informe (1).txt', 'informe (2).txt']) {
+      await until(() => monitor.text().includes(`«${name}» se guardó en ${downloads}`), `the notice for ${name}`, 20000)
+        .catch(() => assert.fail(`no notice for ${name}; the bus saw:\n${monitor.text()}`));
+    }
+    assert.match(monitor.text(), /string "Descarga completada"/);
+    // The page is still there and still asking.
+    const asked = web.log.filter((r) => r.path === '/command').length;
+    await until(() => web.log.filter((r) => r.path === '/command').length > asked + 3, 'the page polling on', 20000);
+    assert.ok(!/did not load|did not finish/.test(stderrText()), stderrText());
+  }));
+
+test('a download that breaks off leaves neither a partial nor a saved file', () =>
+  onDisplay(display, 'broken-download', async () => {
+    const before = listing(downloads);
+    commands.push({ do: 'link', href: '/broken/informe.txt' });
+    await app.waitForLine(/^\[desktop\] a download did not finish: /, { stream: 'stderr', timeoutMs: 30000 });
+    await downloadsAre(before, 'the download folder as it was');
+    assertOriginalsUntouched();
+    assert.equal(readFileSync(join(downloads, 'informe (1).txt'), 'utf8'), FROM_WEB_APP);
+  }));
