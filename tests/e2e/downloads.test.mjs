@@ -11,7 +11,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
@@ -22,7 +22,7 @@ import { freshHome, launchApp } from './lib/app.mjs';
 import { until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 
-let display, bus, web, foreign, home, app, monitor, downloads;
+let display, bus, web, foreign, home, app, monitor, downloads, secondHome;
 const commands = [];
 
 const ORIGINAL_HERE = 'ya estaba en Descargas\n';
@@ -182,7 +182,7 @@ before(async () => {
   await web.waitForRequest('/command', 30000);
 });
 
-after(() => release(app, monitor, home, web, foreign, bus, display));
+after(() => release(app, monitor, home, secondHome, web, foreign, bus, display));
 
 test('a frame saves nothing, however it starts a download', () =>
   onDisplay(display, 'frame-downloads', async () => {
@@ -235,4 +235,26 @@ test('a download that breaks off leaves neither a partial nor a saved file', () 
     await downloadsAre(before, 'the download folder as it was');
     assertOriginalsUntouched();
     assert.equal(readFileSync(join(downloads, 'informe (1).txt'), 'utf8'), FROM_WEB_APP);
+  }));
+
+test('with the download folder switched off, files go to a private ~/Downloads, never the home folder', () =>
+  onDisplay(display, 'fallback-folder', async () => {
+    await app.stop();
+    secondHome = freshHome();
+    // The desktop's folder list switches a folder off by naming the home folder.
+    writeFileSync(join(secondHome.dirs.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/"\n');
+    writeFileSync(join(secondHome.dirs.HOME, 'informe.txt'), ORIGINAL_HOME);
+    const polled = web.log.filter((r) => r.path === '/command').length;
+    app = launchApp(executable('tovra-e2e'), { display, bus, home: secondHome });
+    await until(() => web.log.filter((r) => r.path === '/command').length > polled + 1, 'the page of the new run', 30000);
+    const homeBefore = listing(secondHome.dirs.HOME);
+
+    commands.push({ do: 'link', href: '/files/informe.txt' });
+    const saved = join(secondHome.dirs.HOME, 'Downloads', 'informe.txt');
+    await until(() => existsSync(saved), 'the file in ~/Downloads', 30000)
+      .catch(() => assert.fail(`nothing in ~/Downloads\n${stderrText()}`));
+    assert.equal(readFileSync(saved, 'utf8'), FROM_WEB_APP);
+    assert.equal(statSync(join(secondHome.dirs.HOME, 'Downloads')).mode & 0o777, 0o700);
+    assert.deepEqual(listing(secondHome.dirs.HOME), [...homeBefore, 'Downloads'].sort(), 'only the folder is new');
+    assert.equal(readFileSync(join(secondHome.dirs.HOME, 'informe.txt'), 'utf8'), ORIGINAL_HOME);
   }));
