@@ -183,7 +183,7 @@ void set_download_rules(WebKitWebView* view, std::optional<DownloadRules> rules)
 
 bool download_top_level_attachment(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
   ViewDownloads* state = downloads_of(view);
-  if (!state || !is_attachment(webkit_response_policy_decision_get_response(decision))) return false;
+  if (!state || !state->rules || !is_attachment(webkit_response_policy_decision_get_response(decision))) return false;
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   state->top_level_attachment = uri ? uri : "";
   webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
