@@ -23,11 +23,9 @@ namespace {
 // the others' top-level loads before they are sent; the navigation policy
 // still decides what becomes of those.
 std::vector<std::string> top_level_origins(const std::optional<url::Url>& dev_server) {
-  const std::string local_host(shell::kLocalPageHost);
-  // The local page host by its http(s) names too, on their default ports.
-  std::vector<std::string> origins{web_url().origin().serialize(),
-                                   std::string(shell::kLocalPageScheme) + "://" + local_host,
-                                   "http://" + local_host, "https://" + local_host};
+  // The local pages by their own scheme only: an http(s) address on the local
+  // page host is some other site.
+  std::vector<std::string> origins{web_url().origin().serialize(), shell::local_page_address("")};
   if (dev_server) origins.push_back(dev_server->origin().serialize());
   return origins;
 }

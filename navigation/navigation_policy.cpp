@@ -28,8 +28,7 @@ bool is_same_origin_as_web_url(const url::Url& address) {
 NavigationDecision decide_navigation(const url::Url& target, const url::Url& web_url,
                                      const std::optional<url::Url>& dev_server) {
   using enum NavigationDecision;
-  if (target.scheme() == shell::kLocalPageScheme) return stay;
-  if (has_host(target, shell::kLocalPageHost)) return stay;
+  if (shell::is_local_page(target)) return stay;
   if (target.scheme() == "about" || target.scheme() == "data") return stay;
   if (dev_server && target.origin() == dev_server->origin()) return stay;
   if (is_same_origin(target, web_url)) return stay;

@@ -44,9 +44,7 @@ const PermissionTable& program_permission_table() {
 bool is_local_page_call(const shell::InvokeRequest& request) {
   if (!request.from_main_frame) return false;
   auto address = url::Url::parse(request.page_address);
-  if (!address) return false;
-  auto host = address->host();
-  return address->scheme() == shell::kLocalPageScheme && host && *host == shell::kLocalPageHost;
+  return address && shell::is_local_page(*address);
 }
 
 Result<std::vector<const PermissionRule*>> check_permission(const PermissionTable& table,

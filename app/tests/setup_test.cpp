@@ -105,15 +105,14 @@ TEST(Setup, TheContentViewNamesTheOriginsWhosePagesStay) {
   ASSERT_TRUE(app.start().ok());
   EXPECT_TRUE(app.fake_webview("titlebar")->options().top_level_origins.empty());
   const auto& origins = app.fake_webview("main")->options().top_level_origins;
-  EXPECT_THAT(origins, ElementsAre("https://tovra.app", "tovra-app://tovra.localhost", "http://tovra.localhost",
-                                   "https://tovra.localhost", "http://localhost:5173"));
+  EXPECT_THAT(origins, ElementsAre("https://tovra.app", "tovra-app://tovra.localhost", "http://localhost:5173"));
 
   for (const char* text : {"https://tovra.app/x?y#z", "https://TOVRA.app:443/", "https://user@tovra.app/",
                            "http://tovra.app/", "https://tovra.app:8443/", "https://www.tovra.app/",
                            "https://tovra.app.evil.test/", "http://localhost:5173/other", "http://localhost:5174/",
                            "https://localhost:5173/", "http://tovra.localhost/index.html",
-                           "https://tovra.localhost/", "https://accounts.google.com/o/oauth2/auth",
-                           "http://127.0.0.1/"}) {
+                           "https://tovra.localhost/", "http://tovra.localhost:8080/",
+                           "https://accounts.google.com/o/oauth2/auth", "http://127.0.0.1/"}) {
     auto address = url::Url::parse(text);
     ASSERT_TRUE(address) << text;
     bool listed = std::find(origins.begin(), origins.end(), address->origin().serialize()) != origins.end();

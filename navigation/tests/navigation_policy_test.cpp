@@ -48,11 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Same host under another scheme or port, or a subdomain: not the web app.
         Case{"http://tovra.app/", D::open_in_browser}, Case{"https://tovra.app:8443/", D::open_in_browser},
         Case{"https://www.tovra.app/", D::open_in_browser}, Case{"wss://tovra.app/", D::open_in_browser},
-        // Local pages: the scheme alone, or the host under any scheme and port.
+        // Local pages: their scheme with their host. Either one alone is some
+        // other address (the host name under http(s) reaches local services).
         Case{"tovra-app://tovra.localhost/index.html", D::stay},
         Case{"tovra-app://tovra.localhost/index.html?volver=https%3A%2F%2Ftovra.app%2Fx", D::stay},
-        Case{"tovra-app://tovra.localhost/titlebar.html", D::stay}, Case{"tovra-app://elsewhere/", D::stay},
-        Case{"http://tovra.localhost:8080/index.html", D::stay}, Case{"https://tovra.localhost/", D::stay},
+        Case{"tovra-app://tovra.localhost/titlebar.html", D::stay}, Case{"TOVRA-APP://tovra.localhost/", D::stay},
+        Case{"tovra-app://elsewhere/", D::open_in_browser},
+        Case{"tovra-app://tovra.localhost.evil.example/", D::open_in_browser},
+        Case{"http://tovra.localhost/index.html", D::open_in_browser},
+        Case{"http://tovra.localhost:8080/index.html", D::open_in_browser},
+        Case{"https://tovra.localhost/", D::open_in_browser}, Case{"ws://tovra.localhost/", D::open_in_browser},
         Case{"http://tovra.localhost.evil.example/", D::open_in_browser},
         // about: and data: documents, and blobs of the web app.
         Case{"about:blank", D::stay}, Case{"ABOUT:blank", D::stay}, Case{"about:srcdoc", D::stay},

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tovra/url/url.h"
+
 namespace tovra::shell {
 
 inline constexpr std::string_view kLocalPageScheme = "tovra-app";
@@ -15,6 +17,14 @@ inline std::string local_page_address(std::string_view path) {
   std::string address;
   address.append(kLocalPageScheme).append("://").append(kLocalPageHost).append(path);
   return address;
+}
+
+// A page of the local page origin: the scheme and the host both. The host
+// name alone is no such page: under http(s) it resolves to this machine,
+// where any local service may answer.
+inline bool is_local_page(const url::Url& address) {
+  auto host = address.host();
+  return address.scheme() == kLocalPageScheme && host && *host == kLocalPageHost;
 }
 
 }  // namespace tovra::shell
