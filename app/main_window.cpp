@@ -3,6 +3,8 @@
 // tools are the engine's own.
 #include "app/main_window.h"
 
+#include "window/permissions.h"
+
 namespace tovra {
 
 shell::WindowOptions main_window_options(std::string_view title) {
@@ -23,6 +25,7 @@ shell::WebViewOptions title_bar_view_options() {
   options.first_page = "titlebar.html";
   options.engine_arguments = kEngineArguments;
   options.drag_drop = false;
+  options.command_bridge = window::has_grants(window::program_permission_table(), kMainLabel, kTitleBarLabel);
   options.drag_regions = true;  // the page's strip moves the frameless window
   // A static 32-pixel strip gains nothing from GPU compositing and would pay for it in memory.
   options.hardware_acceleration = false;
@@ -36,6 +39,8 @@ shell::WebViewOptions content_view_options(std::string bridge_script) {
   options.label = kMainLabel;
   options.first_page = "index.html";
   options.main_frame_scripts = {std::move(bridge_script)};
+  // Only a view that the permission table grants something gets the bridge.
+  options.command_bridge = window::has_grants(window::program_permission_table(), kMainLabel, kMainLabel);
   options.engine_arguments = kEngineArguments;
   options.drag_drop = false;
   options.background_throttling = false;

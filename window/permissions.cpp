@@ -41,6 +41,13 @@ const PermissionTable& program_permission_table() {
   return table;
 }
 
+bool has_grants(const PermissionTable& table, std::string_view window_label, std::string_view view_label) {
+  for (const auto& [command, rules] : table.allowed)
+    for (const auto& rule : rules)
+      if (any_matches(rule.view_patterns, view_label) || any_matches(rule.window_patterns, window_label)) return true;
+  return false;
+}
+
 bool is_local_page_call(const shell::InvokeRequest& request) {
   if (!request.from_main_frame) return false;
   auto address = url::Url::parse(request.page_address);

@@ -33,6 +33,11 @@ struct PermissionTable {
 // the view labelled "titlebar" while it shows a local page.
 const PermissionTable& program_permission_table();
 
+// True when some grant can apply to calls from the view `view_label` of the
+// window `window_label`, whatever the page; a view for which this is false
+// needs no command bridge at all.
+bool has_grants(const PermissionTable& table, std::string_view window_label, std::string_view view_label);
+
 // A call counts as coming from a local page only when the calling document is
 // served from the local page origin and is the view's main frame: a child
 // frame, whatever its address, never does.

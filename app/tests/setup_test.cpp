@@ -65,6 +65,7 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_EQ(bar.engine_arguments, engine_arguments);
   EXPECT_FALSE(bar.drag_drop);
   EXPECT_TRUE(bar.drag_regions);
+  EXPECT_TRUE(bar.command_bridge);
   EXPECT_TRUE(bar.main_frame_scripts.empty());
   EXPECT_FALSE(bar.on_navigation || bar.on_new_window || bar.on_page_load);
   EXPECT_FALSE(bar.downloads || bar.on_authenticate);  // the title bar downloads nothing and asks for nothing
@@ -76,6 +77,7 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_EQ(content.engine_arguments, engine_arguments);
   EXPECT_FALSE(content.drag_drop);
   EXPECT_FALSE(content.drag_regions);  // the web app's own markup moves nothing
+  EXPECT_FALSE(content.command_bridge);  // granted nothing
   EXPECT_FALSE(content.background_throttling);
   EXPECT_TRUE(content.downloads && content.downloads->allow && content.downloads->file_name &&
               content.downloads->saved);

@@ -60,13 +60,14 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
     webkit_user_content_manager_add_script(content_.get(), script);
     webkit_user_script_unref(script);
   }
-  bridge_ = std::make_unique<CommandBridge>(
-      content_.get(), [this, dispatch = std::move(dispatch)](const BridgeCall& call) -> Result<std::string> {
-        if (!dispatch) return fail("no command is allowed: " + call.command);
-        return dispatch(InvokeRequest{call.command, window_.label(), label_, call.page_address,
-                                      call.from_main_frame, call.arguments_json});
-      },
-      options.drag_regions);
+  if (options.command_bridge)
+    bridge_ = std::make_unique<CommandBridge>(
+        content_.get(), [this, dispatch = std::move(dispatch)](const BridgeCall& call) -> Result<std::string> {
+          if (!dispatch) return fail("no command is allowed: " + call.command);
+          return dispatch(InvokeRequest{call.command, window_.label(), label_, call.page_address,
+                                        call.from_main_frame, call.arguments_json});
+        },
+        options.drag_regions);
 
   auto settings = adopt(webkit_settings_new());
   if (allows_autoplay(options.engine_arguments))
@@ -86,7 +87,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   guard_authentication(v, options.on_authenticate);
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   // A move that a drag region asks for starts from the press that led to it.
-  if (options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
+  if (bridge_ && options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
   // WebKitGTK has no control over throttling of hidden views; the engine
   // decides (options.background_throttling has no counterpart here).
 

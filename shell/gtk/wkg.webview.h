@@ -55,7 +55,7 @@ class WkgWebView final : public WebView {
   std::string label_;
   GtkShellWindow& window_;
   GObjectPtr<WebKitUserContentManager> content_;
-  std::unique_ptr<CommandBridge> bridge_;
+  std::unique_ptr<CommandBridge> bridge_;  // only in views that may call commands
   GObjectPtr<WebKitWebView> view_;
   std::function<bool(const url::Url&)> on_navigation_;
   std::function<NewWindowResponse(const url::Url&)> on_new_window_;

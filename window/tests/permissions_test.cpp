@@ -91,6 +91,19 @@ TEST(ProgramTable, AllowsExactlyTheSixCommandsToTheLocalTitleBar) {
   }
 }
 
+TEST(HasGrants, OnlyViewsThatSomeRuleNames) {
+  const auto& program = program_permission_table();
+  EXPECT_TRUE(has_grants(program, "main", "titlebar"));
+  for (const char* view : {"main", "Titlebar", "titlebar2", ""}) EXPECT_FALSE(has_grants(program, "main", view)) << view;
+
+  PermissionTable table;
+  table.allowed["ping"] = {PermissionRule{"ping", {"tool*"}, {}, {"https://tovra.app/*"}}};
+  table.denied["ping"] = {PermissionRule{"ping", {}, {"main"}, {}}};
+  EXPECT_TRUE(has_grants(table, "toolbox", "any"));  // by its window, for remote pages
+  EXPECT_FALSE(has_grants(table, "main", "main"));   // a denial grants nothing
+  EXPECT_FALSE(has_grants(PermissionTable{}, "main", "titlebar"));
+}
+
 TEST(CheckPermission, DenialsWinAndRemoteRulesCoverRemotePagesOnly) {
   PermissionTable table;
   table.allowed["ping"] = {PermissionRule{"ping", {"main*"}, {}, {"https://tovra.app/*"}},

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     view_options.label = "main";
     view_options.first_page = "index.html";
     view_options.size = {800, 600};
+    view_options.command_bridge = true;
     view_options.on_navigation = [](const tovra::url::Url& target) {
       report("navigation " + target.href());
       return target.href().find("blocked") == std::string::npos;

@@ -95,10 +95,13 @@ struct WebViewOptions {
   // Engine arguments; each backend applies what its engine has a counterpart for.
   std::string engine_arguments;
   bool drag_drop = true;
-  // The shell's drag-region service in the view's pages: a primary press on
-  // an element marked `data-drag-region` moves the window, a double press
-  // toggles maximize, through the commands `start_dragging` and
-  // `internal_toggle_maximize`.
+  // The command bridge (`window.__TOVRA_IPC__`) in the view's pages. Without
+  // it the view's pages have no way to call a command.
+  bool command_bridge = false;
+  // With command_bridge: the shell's drag-region service in the view's pages:
+  // a primary press on an element marked `data-drag-region` moves the window,
+  // a double press toggles maximize, through the commands `start_dragging`
+  // and `internal_toggle_maximize`.
   bool drag_regions = false;
   bool background_throttling = true;
   // False: the engine draws the view without GPU compositing (cheaper for a
