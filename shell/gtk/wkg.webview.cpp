@@ -60,6 +60,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
     webkit_user_content_manager_add_script(content_.get(), script);
     webkit_user_script_unref(script);
   }
+  if (on_navigation_) links_ = std::make_unique<TopFrameLinks>(content_.get());
   if (options.command_bridge)
     bridge_ = std::make_unique<CommandBridge>(
         content_.get(), [this, dispatch = std::move(dispatch)](const BridgeCall& call) -> Result<std::string> {
@@ -258,12 +259,19 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   }
   if (!self->on_navigation_) return FALSE;
   // WebKitGTK asks this for child frames too and does not say which frame
-  // navigates. Loads through the network or the local page scheme are judged
-  // at their main resource's response (or at their failure), which names the
-  // main frame; the other schemes (about:, data:, mailto: and the like) load
-  // nothing and are judged here.
+  // navigates, so nothing that could be a child frame's is judged here: the
+  // navigation goes ahead, and the main frame's comes back to the program at
+  // its main resource's response or at its failure, both of which name the
+  // main frame. WebKit fails a scheme it cannot load (mailto:, tel:, an
+  // application's own) with "cannot show", and a redirect to one too; in a
+  // child frame that failure stays inside the frame. about: loads nothing
+  // and is never asked about.
+  bool clicked = self->links_ && self->links_->take(uri ? uri : "");
   auto target = url::Url::parse(uri ? uri : "");
-  if (target && is_loaded_address(*target)) return FALSE;
+  if (!clicked || (target && is_loaded_address(*target))) return FALSE;
+  // A link of the top frame's own document, clicked: judged before WebKit
+  // starts to leave the page (which would run its unload handlers and stop
+  // its loads), as a browser hands such a link over.
   if (self->allows(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;

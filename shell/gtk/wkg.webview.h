@@ -12,6 +12,7 @@
 #include "tovra/shell/app.h"
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
+#include "wkg.top_frame_links.h"
 #include "wkg.top_level_guard.h"
 
 namespace tovra::shell::gtk {
@@ -56,6 +57,7 @@ class WkgWebView final : public WebView {
   GtkShellWindow& window_;
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<CommandBridge> bridge_;  // only in views that may call commands
+  std::unique_ptr<TopFrameLinks> links_;   // only in views whose navigations the program judges
   GObjectPtr<WebKitWebView> view_;
   std::function<bool(const url::Url&)> on_navigation_;
   std::function<NewWindowResponse(const url::Url&)> on_new_window_;

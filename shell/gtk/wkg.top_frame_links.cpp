@@ -1,0 +1,70 @@
+// The top frame's link clicks: the isolated world's script and the view's end.
+#include "wkg.top_frame_links.h"
+
+#include "gtk.ptr.h"
+
+namespace tovra::shell::gtk {
+namespace {
+
+constexpr const char* kWorld = "tovra-links";
+constexpr const char* kHandler = "tovraLink";
+
+// Top frame only, in a world of its own: the page can neither see the handler
+// nor stop this listener, which is the first on the window's capture path.
+// A link counts when it navigates this document's frame (no target, or one
+// that names this frame); the first link on the event's path is the one the
+// click follows.
+constexpr const char* kScript = R"JS((() => {
+  'use strict';
+  const handler = window.webkit.messageHandlers.tovraLink;
+  const inThisFrame = (target) => ['', '_self', '_top', '_parent'].includes(target.toLowerCase());
+  const link = (node) => {
+    if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.hasAttribute('href'))
+      return { href: node.href, target: node.target };
+    if (node instanceof SVGAElement && node.href.baseVal)
+      return { href: new URL(node.href.baseVal, node.baseURI).href, target: node.target.baseVal };
+    return null;
+  };
+  addEventListener('click', (event) => {
+    for (const node of event.composedPath()) {
+      const found = link(node);
+      if (!found) continue;
+      const base = document.querySelector('base[target]');
+      if (!inThisFrame(found.target || (base ? base.target : ''))) return;
+      handler.postMessage(found.href);
+      setTimeout(() => handler.postMessage(null), 0);
+      return;
+    }
+  }, true);
+})();)JS";
+
+}  // namespace
+
+TopFrameLinks::TopFrameLinks(WebKitUserContentManager* manager) : manager_(manager) {
+  webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
+  g_signal_connect(manager_, "script-message-received::tovraLink", G_CALLBACK(on_message), this);
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager_, script);
+  webkit_user_script_unref(script);
+}
+
+TopFrameLinks::~TopFrameLinks() { g_signal_handlers_disconnect_by_data(manager_, this); }
+
+bool TopFrameLinks::take(std::string_view uri) {
+  bool following = following_ && *following_ == uri;
+  following_.reset();
+  return following;
+}
+
+void TopFrameLinks::on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
+  auto* self = static_cast<TopFrameLinks*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  self->following_.reset();
+  if (!jsc_value_is_string(value)) return;  // the click is over
+  GCharPtr href(jsc_value_to_string(value));
+  if (href) self->following_ = href.get();
+}
+
+}  // namespace tovra::shell::gtk
