@@ -33,9 +33,10 @@ before(async () => {
 <style>html, body { margin: 0; height: 100%; background: #fff; } div { height: 200px; }</style>
 <div data-drag-region></div>
 <script>
-window.__TOVRA_IPC__.invoke('minimize').then(
-  (value) => fetch('/report/minimize', { method: 'POST', body: JSON.stringify({ resolved: value ?? null }) }),
-  (error) => fetch('/report/minimize', { method: 'POST', body: JSON.stringify({ rejected: String(error && error.message) }) }));
+const ipc = window.__TOVRA_IPC__;
+(ipc ? ipc.invoke('minimize').then((value) => ({ resolved: value ?? null }), (error) => ({ rejected: String(error && error.message) }))
+  : Promise.resolve({ bridge: typeof ipc }))
+  .then((outcome) => fetch('/report/minimize', { method: 'POST', body: JSON.stringify(outcome) }));
 document.querySelector('div').addEventListener('mousedown', (event) =>
   fetch('/report/press', { method: 'POST', body: JSON.stringify({ button: event.button, prevented: event.defaultPrevented }) }));
 </script>`));
@@ -259,7 +260,7 @@ test('the title bar drives the window, and the window reopens where it was close
 
     await t.test('a page of the content view cannot call a window command', async () => {
       const report = await web.waitForReport('minimize');
-      assert.deepEqual(report, { rejected: 'the permission table does not allow the command minimize here' });
+      assert.deepEqual(report, { bridge: 'undefined' }, 'the content view has no command bridge at all');
       await delay(500);
       const state = await wmState(display, id);
       assert.ok(!state.includes('_NET_WM_STATE_HIDDEN'), `state ${state}`);
