@@ -264,8 +264,8 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   // its main resource's response or at its failure, both of which name the
   // main frame. WebKit fails a scheme it cannot load (mailto:, tel:, an
   // application's own) with "cannot show", and a redirect to one too; in a
-  // child frame that failure stays inside the frame. about: loads nothing
-  // and is never asked about.
+  // child frame that failure stays inside the frame. (about: loads nothing
+  // and fails nothing: the program hears of it only as a clicked link.)
   bool clicked = self->links_ && self->links_->take(uri ? uri : "");
   auto target = url::Url::parse(uri ? uri : "");
   if (!clicked || (target && is_loaded_address(*target))) return FALSE;

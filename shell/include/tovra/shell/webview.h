@@ -109,7 +109,11 @@ struct WebViewOptions {
   bool hardware_acceleration = true;
   LogicalPosition position;
   LogicalSize size{1, 1};
-  // Called before every top-level navigation; false cancels it.
+  // Called for every top-level navigation before its page replaces the
+  // current one; false cancels it and leaves the view where it was. Never
+  // called for a child frame's navigation. A backend whose engine does not
+  // say which frame navigates may leave about: documents (which load nothing)
+  // unasked.
   std::function<bool(const url::Url&)> on_navigation;
   // With on_navigation: the origins ("scheme://host[:port]") whose pages may
   // load at the top level. When set, a backend that can stops a top-level
