@@ -5,8 +5,20 @@
 
 #include <cmath>
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace tovra::shell::gtk {
 namespace {
+
+bool reports_window_positions(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_WAYLAND
+  if (GDK_IS_WAYLAND_DISPLAY(display)) return false;
+#endif
+  (void)display;
+  return true;
+}
 
 int to_logical(std::int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
@@ -33,6 +45,7 @@ Monitor describe(GdkMonitor* monitor) {
 GtkShellWindow::GtkShellWindow(const WindowOptions& options) : label_(options.label) {
   window_ = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* w = window_.get();
+  knows_position_ = reports_window_positions(gtk_widget_get_display(GTK_WIDGET(w)));
   gtk_window_set_title(w, options.title.c_str());
   gtk_window_set_decorated(w, options.decorations);
   // An undecorated X11 window gets a shadow only from a compositing window
@@ -116,6 +129,7 @@ Result<PhysicalSize> GtkShellWindow::inner_size() {
 
 Result<PhysicalPosition> GtkShellWindow::outer_position() {
   if (auto a = alive(); !a) return Error{a.error()};
+  if (!knows_position_) return fail("the compositor does not tell where windows are");
   if (gtk_widget_get_realized(GTK_WIDGET(window_.get()))) gtk_window_get_position(window_.get(), &x_, &y_);
   int s = scale();
   return PhysicalPosition{x_ * s, y_ * s};
@@ -297,7 +311,8 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoi
     e.size = self->physical(event->width, event->height);
     self->emit(e);
   }
-  if (moved) {
+  // A compositor that keeps places to itself reports (0, 0): no move.
+  if (moved && self->knows_position_) {
     WindowEvent e = event_of(WindowEvent::Kind::moved);
     e.position = PhysicalPosition{event->x * s, event->y * s};
     self->emit(e);

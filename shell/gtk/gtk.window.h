@@ -83,6 +83,9 @@ class GtkShellWindow final : public Window {
   int x_ = 0, y_ = 0;
   bool maximized_ = false, minimized_ = false, fullscreen_ = false;
   bool destroyed_ = false;
+  // False where the compositor places windows and tells no client where
+  // (Wayland): the position is then unknown, not (0, 0).
+  bool knows_position_ = true;
   struct Press {
     guint button = 0;
     int x_root = 0, y_root = 0;
