@@ -254,6 +254,10 @@ Status GtkShellWindow::set_size(PhysicalSize size) {
   width_ = to_logical(size.width, s);
   height_ = to_logical(size.height, s);
   gtk_window_resize(window_.get(), width_, height_);
+  // GTK on Wayland returns from the maximized state to the size the window
+  // showed when it was maximized; a size set just before, on a window already
+  // shown, has not been shown yet and would be lost.
+  if (!knows_position_) unshown_size_ = {width_, height_};
   return {};
 }
 
@@ -305,6 +309,9 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoi
   self->height_ = event->height;
   self->x_ = event->x;
   self->y_ = event->y;
+  if (self->unshown_size_ && !self->maximized_ && !self->fullscreen_ &&
+      *self->unshown_size_ == std::pair{event->width, event->height})
+    self->unshown_size_.reset();
   int s = self->scale();
   if (resized) {
     WindowEvent e = event_of(WindowEvent::Kind::resized);
@@ -324,7 +331,13 @@ gboolean GtkShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event,
   auto* self = static_cast<GtkShellWindow*>(data);
   auto state = event->new_window_state;
   auto changed = event->changed_mask;
-  if (changed & GDK_WINDOW_STATE_MAXIMIZED) self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
+  if (changed & GDK_WINDOW_STATE_MAXIMIZED) {
+    self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
+    if (!self->maximized_ && self->unshown_size_) {
+      gtk_window_resize(self->window_.get(), self->unshown_size_->first, self->unshown_size_->second);
+      self->unshown_size_.reset();
+    }
+  }
   if (changed & GDK_WINDOW_STATE_FULLSCREEN) self->fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
   if (changed & GDK_WINDOW_STATE_ICONIFIED) {
     bool was_minimized = self->minimized_;

@@ -150,13 +150,13 @@ test('nested: the title bar maximizes, restores and closes the window; the saved
     close: [x + width - BUTTON / 2, y + BAR / 2],
   });
   // The compositor places the normal window where it likes: find its title bar.
-  const normalWindow = async () => {
+  const normalWindow = async (width = NORMAL.width) => {
     let box;
     await until(async () => {
       box = await weston.boxOf(BAR_COLOUR);
-      return box && box.width === NORMAL.width;
+      return box && box.width === width;
     }, 'the title bar of the normal window', 20000).catch(() =>
-      assert.fail(`the title bar's colour covers ${JSON.stringify(box)}, not a ${NORMAL.width}-pixel strip`));
+      assert.fail(`the title bar's colour covers ${JSON.stringify(box)}, not a ${width}-pixel strip`));
     return box;
   };
   const fullWindow = { x: 0, y: 0, width: OUTPUT.width };
@@ -164,6 +164,22 @@ test('nested: the title bar maximizes, restores and closes the window; the saved
   try {
     await onDisplay(display, 'wayland-nested', async () => {
       weston = await startWeston({ backend: 'x11', display, ...OUTPUT });
+
+      // The window's own size (1440 × 900) does not fit this output.
+      home = freshHome();
+      app = launch(weston, home);
+      await t.test('first run: the window opens maximized, and restore gives it 90 % of the output', async () => {
+        const FIT = { width: OUTPUT.width * 0.9, height: OUTPUT.height * 0.9 };
+        await pageSize(app, FULL.width, FULL.height, 'the page filling the output');
+        await weston.press(...buttons(fullWindow).maximize);
+        await pageSize(app, FIT.width, FIT.height - BAR, 'the page at 90 % of the output');
+        await weston.press(...buttons(await normalWindow(FIT.width)).close);
+        await exitsCleanly(app, 'the close button ends the process');
+        // Size and state only: nothing said where the window was.
+        assert.equal(readFileSync(stateFile(home), 'utf8'), stateText({ main: record(FIT) }));
+      });
+      await release(home);
+
       home = freshHome();
       writeState(home, { main: record({ ...NORMAL, ...PLACE, maximized: true }) });
 
