@@ -64,10 +64,12 @@ Result<WindowRecord> record_of(shell::Window& window, unsigned flags) {
     r.height = size->height;
   }
   if (flags & kStatePosition) {
-    auto position = window.outer_position();
-    if (!position) return fail(position.error());
-    r.x = position->x;
-    r.y = position->y;
+    // A desktop that places windows itself does not say where: the record
+    // then keeps no place, and the rest is still worth keeping.
+    if (auto position = window.outer_position()) {
+      r.x = position->x;
+      r.y = position->y;
+    }
   }
   if (flags & kStateMaximized) {
     auto maximized = window.is_maximized();
@@ -208,7 +210,9 @@ void WindowStateService::update_from_window(shell::Window& window) {
       if (!v) return;
       visible = *v;
     }
-    // Size and position are those of the normal window only.
+    // Size and position are those of the normal window only. The position
+    // comes last: where the desktop keeps it to itself, the query fails and
+    // the saved place stays as it was loaded.
     if (is_maximized || is_minimized) return;
     if (flags_ & kStateSize) {
       auto s = window.inner_size();

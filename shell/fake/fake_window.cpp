@@ -107,6 +107,7 @@ Result<PhysicalSize> FakeWindow::inner_size() {
 }
 Result<PhysicalPosition> FakeWindow::outer_position() {
   if (auto s = query("outer_position"); !s) return fail(s.error());
+  if (app_.screen().places_windows) return fail("the desktop does not tell where windows are");
   if (maximized_ && !minimized_)
     if (auto monitor = monitor_now()) return monitor->work_area.position;
   return position_;
@@ -174,6 +175,7 @@ Status FakeWindow::set_focus() {
 
 Status FakeWindow::center() {
   if (auto s = command("center"); !s) return s;
+  if (app_.screen().places_windows) return {};
   if (auto monitor = monitor_now()) {
     const auto& work = monitor->work_area;
     position_ = {work.position.x + (static_cast<std::int32_t>(work.size.width) -
@@ -212,10 +214,11 @@ Status FakeWindow::set_size(PhysicalSize size) {
 Status FakeWindow::set_position(PhysicalPosition position) {
   if (auto s = command("set_position", std::to_string(position.x) + "," + std::to_string(position.y)); !s)
     return s;
+  if (app_.screen().places_windows) return {};
   position_ = position;
   if (!maximized_ && !minimized_) {
     WindowEvent event;
-  event.kind = WindowEvent::Kind::moved;
+    event.kind = WindowEvent::Kind::moved;
     event.position = position;
     app_.queue_event(*this, event);
   }

@@ -5,8 +5,20 @@
 
 #include <cmath>
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace tovra::shell::gtk {
 namespace {
+
+bool reports_window_positions(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_WAYLAND
+  if (GDK_IS_WAYLAND_DISPLAY(display)) return false;
+#endif
+  (void)display;
+  return true;
+}
 
 int to_logical(std::int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
@@ -33,6 +45,7 @@ Monitor describe(GdkMonitor* monitor) {
 GtkShellWindow::GtkShellWindow(const WindowOptions& options) : label_(options.label) {
   window_ = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* w = window_.get();
+  knows_position_ = reports_window_positions(gtk_widget_get_display(GTK_WIDGET(w)));
   gtk_window_set_title(w, options.title.c_str());
   gtk_window_set_decorated(w, options.decorations);
   // An undecorated X11 window gets a shadow only from a compositing window
@@ -116,6 +129,7 @@ Result<PhysicalSize> GtkShellWindow::inner_size() {
 
 Result<PhysicalPosition> GtkShellWindow::outer_position() {
   if (auto a = alive(); !a) return Error{a.error()};
+  if (!knows_position_) return fail("the compositor does not tell where windows are");
   if (gtk_widget_get_realized(GTK_WIDGET(window_.get()))) gtk_window_get_position(window_.get(), &x_, &y_);
   int s = scale();
   return PhysicalPosition{x_ * s, y_ * s};
@@ -240,6 +254,10 @@ Status GtkShellWindow::set_size(PhysicalSize size) {
   width_ = to_logical(size.width, s);
   height_ = to_logical(size.height, s);
   gtk_window_resize(window_.get(), width_, height_);
+  // GTK on Wayland returns from the maximized state to the size the window
+  // showed when it was maximized; a size set just before, on a window already
+  // shown, has not been shown yet and would be lost.
+  if (!knows_position_) unshown_size_ = {width_, height_};
   return {};
 }
 
@@ -291,13 +309,17 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpoi
   self->height_ = event->height;
   self->x_ = event->x;
   self->y_ = event->y;
+  if (self->unshown_size_ && !self->maximized_ && !self->fullscreen_ &&
+      *self->unshown_size_ == std::pair{event->width, event->height})
+    self->unshown_size_.reset();
   int s = self->scale();
   if (resized) {
     WindowEvent e = event_of(WindowEvent::Kind::resized);
     e.size = self->physical(event->width, event->height);
     self->emit(e);
   }
-  if (moved) {
+  // A compositor that keeps places to itself reports (0, 0): no move.
+  if (moved && self->knows_position_) {
     WindowEvent e = event_of(WindowEvent::Kind::moved);
     e.position = PhysicalPosition{event->x * s, event->y * s};
     self->emit(e);
@@ -309,7 +331,13 @@ gboolean GtkShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event,
   auto* self = static_cast<GtkShellWindow*>(data);
   auto state = event->new_window_state;
   auto changed = event->changed_mask;
-  if (changed & GDK_WINDOW_STATE_MAXIMIZED) self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
+  if (changed & GDK_WINDOW_STATE_MAXIMIZED) {
+    self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
+    if (!self->maximized_ && self->unshown_size_) {
+      gtk_window_resize(self->window_.get(), self->unshown_size_->first, self->unshown_size_->second);
+      self->unshown_size_.reset();
+    }
+  }
   if (changed & GDK_WINDOW_STATE_FULLSCREEN) self->fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
   if (changed & GDK_WINDOW_STATE_ICONIFIED) {
     bool was_minimized = self->minimized_;

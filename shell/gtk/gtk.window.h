@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtk.ptr.h"
@@ -83,6 +84,12 @@ class GtkShellWindow final : public Window {
   int x_ = 0, y_ = 0;
   bool maximized_ = false, minimized_ = false, fullscreen_ = false;
   bool destroyed_ = false;
+  // False where the compositor places windows and tells no client where
+  // (Wayland): the position is then unknown, not (0, 0).
+  bool knows_position_ = true;
+  // On Wayland: a normal size asked for that the window has not shown yet,
+  // to be applied when the window leaves the maximized state.
+  std::optional<std::pair<int, int>> unshown_size_;
   struct Press {
     guint button = 0;
     int x_root = 0, y_root = 0;

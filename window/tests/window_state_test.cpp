@@ -62,12 +62,13 @@ class WindowState : public testing::Test {
   }
 
   // Builds and initializes the application with the service, as startup does.
-  void start(std::vector<shell::Monitor> monitors = {make_monitor(1920, 1080)}) {
+  void start(std::vector<shell::Monitor> monitors = {make_monitor(1920, 1080)}, bool places_windows = false) {
     shell::AppBuilder builder;
     builder.service(std::make_unique<WindowStateService>(
         [dir = file_.parent_path()]() -> Result<fs::path> { return dir; }, ".window-state.json",
         kProgramStateFlags));
-    app_ = std::make_unique<FakeApp>(std::move(builder), shell::fake::Screen{std::move(monitors), 1.0});
+    app_ = std::make_unique<FakeApp>(std::move(builder),
+                                     shell::fake::Screen{std::move(monitors), 1.0, places_windows});
     ASSERT_TRUE(app_->initialize().ok());
     app_->clear_calls();
   }
@@ -242,6 +243,42 @@ TEST_F(WindowState, CloseRequestUpdateStopsAtTheFirstFailingQuery) {
   window.fire(event(Kind::close_requested));
   EXPECT_TRUE(record().fullscreen);   // read before the failure
   EXPECT_FALSE(record().visible);     // not updated
+}
+
+// Where the desktop places windows and keeps their place to itself, the saved
+// place stays as it was loaded; size, maximized and the rest still follow the
+// window.
+TEST_F(WindowState, WhereTheDesktopPlacesWindowsTheSavedPlaceStays) {
+  const WindowRecord saved{1000, 700, 321, 123, 11, 22, false, true, true, false};
+  write_state({{"main", saved}});
+  start({make_monitor(1920, 1080)}, /*places_windows=*/true);
+  FakeWindow& window = create_main();
+  app_->process_events();
+  EXPECT_EQ(window.normal_size(), (shell::PhysicalSize{1000, 700}));
+
+  window.user_resize({1100, 750});
+  app_->process_events();
+  window.fire(event(Kind::close_requested));
+  EXPECT_EQ(record(), (WindowRecord{1100, 750, 321, 123, 11, 22, false, true, true, false}));
+
+  ASSERT_TRUE(window.maximize().ok());
+  app_->process_events();
+  app_->end_loop();
+  EXPECT_EQ(read_state(), serialize_window_state(
+                              {{"main", WindowRecord{1100, 750, 321, 123, 11, 22, true, true, true, false}}}));
+
+  // First run there: the window is still shown, and its size is recorded.
+  fs::remove(file_);
+  start({make_monitor(1920, 1080)}, /*places_windows=*/true);
+  FakeWindow& first = create_main();
+  EXPECT_TRUE(first.visible());
+  EXPECT_TRUE(first.focused());
+  EXPECT_EQ(record(), (WindowRecord{800, 600, 0, 0, 0, 0, false, false, true, false}));
+  first.user_resize({1200, 800});
+  app_->process_events();
+  app_->end_loop();
+  EXPECT_EQ(read_state(), serialize_window_state(
+                              {{"main", WindowRecord{1200, 800, 0, 0, 0, 0, false, true, true, false}}}));
 }
 
 TEST_F(WindowState, MalformedFileStartsEmptyAndExitWithoutFolderWritesNothing) {

@@ -25,13 +25,13 @@ export function freshHome() {
   return { dirs, remove };
 }
 
-// `display` from startDisplay, `bus` from startSessionBus (or null: no bus).
+// `display` from startDisplay (or null: no X display), `bus` from startSessionBus (or null: no bus).
 export function launchApp(executable, { display, bus, home, args = [], env = {}, cwd } = {}) {
   const childEnv = {
     PATH: process.env.PATH,
     LANG: 'C.UTF-8',
     ...home.dirs,
-    DISPLAY: display.display,
+    DISPLAY: display?.display,  // none on Wayland
     // No accessibility bus and no portals: the test bus activates nothing.
     NO_AT_BRIDGE: '1',
     GTK_USE_PORTAL: '0',

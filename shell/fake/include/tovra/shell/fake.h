@@ -25,6 +25,10 @@ class FakeApp;
 struct Screen {
   std::vector<Monitor> monitors;
   double scale_factor = 1.0;
+  // The desktop places windows itself and tells no program where (as Wayland
+  // compositors do): position queries fail, and moves are neither made nor
+  // reported.
+  bool places_windows = false;
 };
 
 // One monitor of `width` x `height` physical pixels at the origin, with a
