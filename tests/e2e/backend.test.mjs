@@ -270,6 +270,16 @@ test('a failing setup step ends the process with its error and a non-zero status
   });
 });
 
+test('an end signal during the setup step ends the program once the step has returned', async () => {
+  await withProbe('end-signal-in-setup', ['--end-signal-in-setup'], async (app) => {
+    const result = await Promise.race([app.exited, delay(20000).then(() => 'still running')]);
+    assert.deepEqual(result, { code: 0, signal: null }, app.lines.stderr.join('\n'));
+    // The view was made, then the window closed as on a close request.
+    assert.deepEqual(app.lines.stdout.filter((l) => /^(setup-goes-on|ready|close-requested)$/.test(l)),
+      ['setup-goes-on', 'ready', 'close-requested']);
+  });
+});
+
 test('without a session bus the program runs as an ordinary instance', async () => {
   await withProbe('no-bus', [], async (app) => {
     await app.waitForLine(/^ready$/);

@@ -2,6 +2,9 @@
 // tests: one window with one view that opens the address given as the first
 // argument and reports what the backend tells it, one line per event, on
 // standard output.
+#include <glib.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -95,6 +98,17 @@ int main(int argc, char** argv) {
     window_options.inner_size = {800, 600};
     auto window = app.create_window(window_options);
     if (!window) return tovra::fail(window.error());
+    (void)(*window)->on_event([](const shell::WindowEvent& event) {
+      if (event.kind == shell::WindowEvent::Kind::close_requested) report("close-requested");
+    });
+    if (first == "--end-signal-in-setup") {
+      // The session asks the process to end while the setup step runs, and
+      // the step turns the event loop before it has made its view.
+      std::raise(SIGTERM);
+      for (int turns = 0; turns < 100 && g_main_context_iteration(nullptr, FALSE); ++turns) {
+      }
+      report("setup-goes-on");
+    }
     shell::WebViewOptions view_options;
     view_options.label = "main";
     view_options.first_page = "index.html";
@@ -116,7 +130,7 @@ int main(int argc, char** argv) {
     });
     if (!watched) return tovra::fail(watched.error());
     if (first == "--fail-setup") return tovra::fail("asked to fail after creating its window");
-    if (!first.empty()) {
+    if (!first.empty() && !first.starts_with("--")) {
       auto target = tovra::url::Url::parse(first);
       if (!target) return tovra::fail("not an address: " + first);
       (void)(*view)->navigate(*target);
