@@ -9,12 +9,13 @@ import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { run } from './lib/process.mjs';
-import { findWindow, geometry, key } from './lib/x11.mjs';
+import { findWindow, geometry, key, until } from './lib/x11.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
+import { webProcesses } from './lib/web_processes.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 
 const probe = executable('shell/gtk/tovra-gtk-probe');
@@ -278,6 +279,35 @@ test('an end signal during the setup step ends the program once the step has ret
     assert.deepEqual(app.lines.stdout.filter((l) => /^(setup-goes-on|ready|close-requested)$/.test(l)),
       ['setup-goes-on', 'ready', 'close-requested']);
   });
+});
+
+test('the end of a view\'s web process is reported with its page, secret while that came from a secret address', async (t) => {
+  // The secret address redirects; its page may move on to another page.
+  web.route('/secret-start', (req, res, url) => {
+    res.writeHead(302, { Location: `/landing${url.search}`, 'Cache-Control': 'no-store' });
+    res.end();
+  });
+  web.route('/landing', (req, res, url) => web.html(req, res, `<!doctype html><title>landing</title><script>
+fetch('/report/landing', { method: 'POST', body: '{}' });
+if (${JSON.stringify(url.searchParams.get('then'))}) location.assign('/after');
+</script>`));
+  web.route('/after', (req, res) => web.html(req, res, `<!doctype html><title>after</title><script>
+fetch('/report/after', { method: 'POST', body: '{}' });
+</script>`));
+  const cases = [
+    { name: 'the redirected page of a secret address', query: '', report: 'landing', gone: `process-gone ${web.origin}/landing secret` },
+    { name: 'a page that followed it', query: '?then=after', report: 'after', gone: `process-gone ${web.origin}/after` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => withProbe(`process-gone-${c.report}`, [`--secret=${web.origin}/secret-start${c.query}`], async (app) => {
+      const reported = web.reports(c.report).length;
+      await until(() => web.reports(c.report).length > reported, `the ${c.report} page`, 20000);
+      const [pid] = webProcesses(app.pid);
+      assert.ok(pid, 'a web process');
+      process.kill(pid, 'SIGKILL');
+      assert.equal(await app.waitForLine(/^process-gone /), c.gone);
+    }));
+  }
 });
 
 test('without a session bus the program runs as an ordinary instance', async () => {

@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
       return shell::NewWindowResponse::deny;
     };
     view_options.on_page_load = [](bool ok) { report(ok ? "page-load ok" : "page-load failed"); };
+    view_options.on_process_gone = [](shell::WebView&, const shell::ProcessGone& gone) {
+      report("process-gone " + gone.uri + (gone.secret ? " secret" : ""));
+    };
     auto view = app.add_webview(**window, view_options);
     if (!view) return tovra::fail(view.error());
     (void)(*view)->set_size({800, 600});
@@ -130,10 +133,14 @@ int main(int argc, char** argv) {
     });
     if (!watched) return tovra::fail(watched.error());
     if (first == "--fail-setup") return tovra::fail("asked to fail after creating its window");
-    if (!first.empty() && !first.starts_with("--")) {
-      auto target = tovra::url::Url::parse(first);
-      if (!target) return tovra::fail("not an address: " + first);
-      (void)(*view)->navigate(*target);
+    // "--secret=ADDRESS": opened as an address that carries a secret.
+    const std::string secret_prefix = "--secret=";
+    bool secret = first.starts_with(secret_prefix);
+    if (secret || (!first.empty() && !first.starts_with("--"))) {
+      std::string address = secret ? first.substr(secret_prefix.size()) : first;
+      auto target = tovra::url::Url::parse(address);
+      if (!target) return tovra::fail("not an address: " + address);
+      (void)(*view)->navigate(*target, secret ? shell::AddressSecrecy::secret : shell::AddressSecrecy::ordinary);
     }
     report("ready");
     return {};
