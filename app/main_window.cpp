@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "window/permissions.h"
+#include "navigation/process_recovery.h"
 
 namespace tovra {
 
@@ -31,6 +32,7 @@ shell::WebViewOptions title_bar_view_options() {
   options.hardware_acceleration = false;
   options.position = {0, 0};
   options.size = {1, 1};
+  options.on_process_gone = navigation::reload_title_bar;
   return options;
 }
 
@@ -47,6 +49,7 @@ shell::WebViewOptions content_view_options(std::string bridge_script) {
   options.position = {0, 0};
   options.size = {1, 1};
   options.on_page_load = [](bool) {};  // nothing to do when a page finishes loading
+  options.on_process_gone = navigation::content_process_watcher();
   return options;
 }
 

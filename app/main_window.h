@@ -22,11 +22,13 @@ inline constexpr std::string_view kEngineArguments =
 // Frameless, 1440 x 900 logical pixels (at least 960 x 600), centred.
 shell::WindowOptions main_window_options(std::string_view title);
 
-// The title bar page at 1 x 1 logical pixels in the corner, until the first layout.
+// The title bar page at 1 x 1 logical pixels in the corner, until the first
+// layout; loaded again when its web process ends.
 shell::WebViewOptions title_bar_view_options();
 
 // The connection page with the bridge script for the main frame, never
-// throttled; navigation and new-window handlers are added by the caller.
+// throttled, back on the connection page when its web process ends;
+// navigation and new-window handlers are added by the caller.
 shell::WebViewOptions content_view_options(std::string bridge_script);
 
 }  // namespace tovra

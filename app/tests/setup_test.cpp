@@ -207,5 +207,24 @@ TEST(Setup, ResizeAndScaleChangesLayTheViewsOutAgain) {
   EXPECT_THAT(app->calls(), ElementsAre());
 }
 
+TEST(Setup, EachViewComesBackWhenItsWebProcessEnds) {
+  auto app = make_app();
+  ASSERT_TRUE(app->start().ok());
+  auto* content = app->fake_webview("main");
+  auto page = url::Url::parse(web_url().origin().serialize() + "/tablero");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(content->request_navigation(*page));
+  app->clear_calls();
+
+  testing::internal::CaptureStderr();
+  app->fake_webview("titlebar")->end_process();
+  content->end_process(shell::ProcessEndReason::out_of_memory);
+  testing::internal::GetCapturedStderr();
+  EXPECT_THAT(app->calls(),
+              ElementsAre("view titlebar navigate tovra-app://tovra.localhost/titlebar.html",
+                          "view main navigate tovra-app://tovra.localhost/index.html?volver=" +
+                              url::form_urlencode(page->href())));
+}
+
 }  // namespace
 }  // namespace tovra

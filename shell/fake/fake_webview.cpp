@@ -50,6 +50,7 @@ Status FakeWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (secrecy == AddressSecrecy::secret) arguments += " no-store";
   if (auto s = command("navigate", arguments); !s) return s;
   address_ = address.href();
+  secret_ = secrecy == AddressSecrecy::secret;
   return {};
 }
 
@@ -61,7 +62,10 @@ Status FakeWebView::watch_load_failures(std::function<void(WebView&, const LoadF
 
 bool FakeWebView::request_navigation(const url::Url& target) {
   bool allowed = !options_.on_navigation || options_.on_navigation(target);
-  if (allowed) address_ = target.href();
+  if (allowed) {
+    address_ = target.href();
+    secret_ = false;
+  }
   return allowed;
 }
 
@@ -77,6 +81,10 @@ void FakeWebView::finish_load(bool succeeded) {
 void FakeWebView::fail_load(const LoadFailure& failure) {
   auto watchers = watchers_;
   for (auto& watcher : watchers) watcher(*this, failure);
+}
+
+void FakeWebView::end_process(ProcessEndReason reason) {
+  if (options_.on_process_gone) options_.on_process_gone(*this, ProcessGone{address_, secret_, reason});
 }
 
 }  // namespace tovra::shell::fake

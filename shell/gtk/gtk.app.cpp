@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gtk.application.h"
+#include "gtk.end_signals.h"
 #include "gtk.launch_arguments.h"
 #include "gtk.single_instance.h"
 #include "wkg.context.h"
@@ -73,6 +74,10 @@ Result<int> GtkShellApp::run() {
       return fail("a service failed to start: " + status.error());
   }
 
+  // After the services: a later launch that handed over has ended by now,
+  // as before, whatever it was sent.
+  take_end_signals([this] { end_on_request(); });
+
   int status = run_with_arguments(application(), launch_.arguments);
 
   for (auto& service : parts_.services) service->exiting(*this);
@@ -110,13 +115,46 @@ gint GtkShellApp::on_command_line(GApplication* application, GApplicationCommand
 }
 
 void GtkShellApp::run_setup() {
+  setup_ = Setup::running;
   Status status = parts_.setup ? parts_.setup(*this) : Status{};
+  setup_ = Setup::done;
   if (!status) {
     std::fprintf(stderr, "error while setting up %s: %s\n", identity_.product_name.c_str(), status.error().c_str());
     exit_process(EXIT_FAILURE);
   }
   // From here on the windows keep the application alive; it ends with the last.
   g_application_release(application());
+  if (end_requested_) end_on_request();
+}
+
+void GtkShellApp::end_on_request() {
+  // A loop the setup step turns itself must not take its window away half-built.
+  if (setup_ == Setup::running) {
+    end_requested_ = true;
+    return;
+  }
+  bool closing = false;
+  if (setup_ == Setup::done) {
+    for (auto& w : windows_) {
+      if (w->destroyed()) continue;
+      (void)w->close();
+      closing = true;
+    }
+  }
+  // No window to wait for: before the setup step, or all closed already.
+  if (!closing) {
+    g_application_quit(application());
+    return;
+  }
+  // A window that never reached the screen takes no close request; the loop
+  // ends all the same, and what still exists is saved as it stands.
+  g_timeout_add_seconds(
+      3,
+      [](gpointer app) -> gboolean {
+        g_application_quit(G_APPLICATION(app));
+        return G_SOURCE_REMOVE;
+      },
+      application());
 }
 
 Window* GtkShellApp::window(std::string_view label) {

@@ -50,6 +50,9 @@ class GtkShellApp final : public App {
   static gint on_command_line(GApplication*, GApplicationCommandLine*, gpointer self);
   void make_application(bool unique);
   void run_setup();
+  // A signal asked the process to end: the windows close as on a close
+  // request, and the loop ends with the last of them.
+  void end_on_request();
   WebKitWebContext* web_context();
   Result<std::string> dispatch(const InvokeRequest& request);
 
@@ -62,6 +65,9 @@ class GtkShellApp final : public App {
   std::vector<std::unique_ptr<WkgWebView>> views_;  // declared after windows_: destroyed first
   std::function<void(const LaunchContext&)> later_launch_;
   bool setup_scheduled_ = false;
+  enum class Setup { waiting, running, done };
+  Setup setup_ = Setup::waiting;
+  bool end_requested_ = false;  // during the setup step: ends once it returns
 };
 
 }  // namespace tovra::shell::gtk

@@ -86,6 +86,9 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   g_signal_connect(v, "load-failed", G_CALLBACK(on_load_failed), this);
   set_download_rules(v, options.downloads);
   guard_authentication(v, options.on_authenticate);
+  if (options.on_process_gone)
+    process_end_ = std::make_unique<ProcessEndWatch>(
+        v, [this, report = options.on_process_gone](const ProcessGone& gone) { report(*this, gone); });
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   // A move that a drag region asks for starts from the press that led to it.
   if (bridge_ && options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
@@ -173,6 +176,7 @@ Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (secret_timer_) g_source_remove(secret_timer_);
   secret_timer_ = 0;
   secret_load_ = SecretLoad::requested;
+  if (process_end_) process_end_->secret_navigation_started();
   webkit_web_view_load_request(view_.get(), request.get());
   return {};
 }

@@ -13,6 +13,7 @@
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
 #include "wkg.top_frame_links.h"
+#include "wkg.process_end.h"
 #include "wkg.top_level_guard.h"
 
 namespace tovra::shell::gtk {
@@ -81,6 +82,7 @@ class WkgWebView final : public WebView {
   // The main frame's current load began as a secret navigation; the next one
   // to start will, when navigate() asked for a secret last.
   bool load_secret_ = false, next_load_secret_ = false;
+  std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
 };
 
 }  // namespace tovra::shell::gtk

@@ -9,12 +9,13 @@ import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { run } from './lib/process.mjs';
-import { findWindow, geometry, key } from './lib/x11.mjs';
+import { findWindow, geometry, key, until } from './lib/x11.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
+import { webProcesses } from './lib/web_processes.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 
 const probe = executable('shell/gtk/tovra-gtk-probe');
@@ -268,6 +269,45 @@ test('a failing setup step ends the process with its error and a non-zero status
     assert.notEqual(code, 0);
     assert.ok(app.lines.stderr.some((l) => l.includes('asked to fail after creating its window')), app.lines.stderr.join('\n'));
   });
+});
+
+test('an end signal during the setup step ends the program once the step has returned', async () => {
+  await withProbe('end-signal-in-setup', ['--end-signal-in-setup'], async (app) => {
+    const result = await Promise.race([app.exited, delay(20000).then(() => 'still running')]);
+    assert.deepEqual(result, { code: 0, signal: null }, app.lines.stderr.join('\n'));
+    // The view was made, then the window closed as on a close request.
+    assert.deepEqual(app.lines.stdout.filter((l) => /^(setup-goes-on|ready|close-requested)$/.test(l)),
+      ['setup-goes-on', 'ready', 'close-requested']);
+  });
+});
+
+test('the end of a view\'s web process is reported with its page, secret while that came from a secret address', async (t) => {
+  // The secret address redirects; its page may move on to another page.
+  web.route('/secret-start', (req, res, url) => {
+    res.writeHead(302, { Location: `/landing${url.search}`, 'Cache-Control': 'no-store' });
+    res.end();
+  });
+  web.route('/landing', (req, res, url) => web.html(req, res, `<!doctype html><title>landing</title><script>
+fetch('/report/landing', { method: 'POST', body: '{}' });
+if (${JSON.stringify(url.searchParams.get('then'))}) location.assign('/after');
+</script>`));
+  web.route('/after', (req, res) => web.html(req, res, `<!doctype html><title>after</title><script>
+fetch('/report/after', { method: 'POST', body: '{}' });
+</script>`));
+  const cases = [
+    { name: 'the redirected page of a secret address', query: '', report: 'landing', gone: `process-gone ${web.origin}/landing secret` },
+    { name: 'a page that followed it', query: '?then=after', report: 'after', gone: `process-gone ${web.origin}/after` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => withProbe(`process-gone-${c.report}`, [`--secret=${web.origin}/secret-start${c.query}`], async (app) => {
+      const reported = web.reports(c.report).length;
+      await until(() => web.reports(c.report).length > reported, `the ${c.report} page`, 20000);
+      const [pid] = webProcesses(app.pid);
+      assert.ok(pid, 'a web process');
+      process.kill(pid, 'SIGKILL');
+      assert.equal(await app.waitForLine(/^process-gone /), c.gone);
+    }));
+  }
 });
 
 test('without a session bus the program runs as an ordinary instance', async () => {

@@ -475,6 +475,66 @@ describe('manual retry', () => {
   });
 });
 
+describe('waiting for a press', () => {
+  const held = {
+    screen: 'card',
+    badge: TEXT.serverBadge,
+    title: TEXT.serverTitle,
+    text: TEXT.serverText,
+    autoLabel: TEXT.exhausted,
+    pips: ['used', 'used', 'used', 'used', 'used'],
+    done: true,
+    busy: false,
+    retryLabel: TEXT.retryNow,
+    disabled: false,
+    hint: TEXT.hintExhausted,
+    dimmed: true,
+  };
+
+  it('starts with its automatic retries spent and pings nothing until the button is pressed', async () => {
+    const target = (o) => `${o}/notas/7?tab=a#parte`;
+    for (const query of [(o) => `?${new URLSearchParams({ volver: target(o), esperar: '1' })}`, () => '?esperar']) {
+      const h = await open({ mode: 'up', query });
+      try {
+        await expectState(h, held);
+        // Neither time nor the network coming back moves it.
+        await h.page.clock.runFor(10 * 60_000);
+        await h.page.evaluate(() => window.dispatchEvent(new Event('online')));
+        await quiet();
+        assert.equal(h.app.pings.length, 0);
+        await expectState(h, held);
+
+        await h.page.click('#retry');
+        const expected = query(h.app.origin).includes('volver') ? target(h.app.origin) : `${h.app.origin}/`;
+        await h.page.waitForURL(expected);
+        assert.equal(h.app.pings.length, 1);
+      } finally {
+        await h.close();
+      }
+    }
+  });
+
+  it('after a failed press, offers the button again and nothing on its own', async () => {
+    const h = await open({ mode: 'http-502', query: '?esperar=1' });
+    try {
+      await expectState(h, held);
+      await h.page.click('#retry');
+      await waitPings(h, 1);
+      await expectState(h, { ...held, retryLabel: 'Reintentar en 10 s', disabled: true });
+      await h.page.clock.runFor(10 * 60_000);
+      await quiet();
+      assert.equal(h.app.pings.length, 1);
+      await expectState(h, held);
+      // Pressed once, the page is itself again: the network's return grants retries.
+      await h.page.evaluate(() => window.dispatchEvent(new Event('online')));
+      await waitPings(h, 2);
+      await expectState(h, { autoLabel: 'Reintento 1 de 5 en 1:00', pips: NO_PIPS, done: false });
+    } finally {
+      await h.close();
+    }
+  });
+});
+
 describe('network state', () => {
   it('starts on the no-internet card when the system has no network', async () => {
     // Offline, the tab cannot reach the page server either: the page itself

@@ -2,6 +2,9 @@
 // tests: one window with one view that opens the address given as the first
 // argument and reports what the backend tells it, one line per event, on
 // standard output.
+#include <glib.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -95,6 +98,17 @@ int main(int argc, char** argv) {
     window_options.inner_size = {800, 600};
     auto window = app.create_window(window_options);
     if (!window) return tovra::fail(window.error());
+    (void)(*window)->on_event([](const shell::WindowEvent& event) {
+      if (event.kind == shell::WindowEvent::Kind::close_requested) report("close-requested");
+    });
+    if (first == "--end-signal-in-setup") {
+      // The session asks the process to end while the setup step runs, and
+      // the step turns the event loop before it has made its view.
+      std::raise(SIGTERM);
+      for (int turns = 0; turns < 100 && g_main_context_iteration(nullptr, FALSE); ++turns) {
+      }
+      report("setup-goes-on");
+    }
     shell::WebViewOptions view_options;
     view_options.label = "main";
     view_options.first_page = "index.html";
@@ -109,6 +123,9 @@ int main(int argc, char** argv) {
       return shell::NewWindowResponse::deny;
     };
     view_options.on_page_load = [](bool ok) { report(ok ? "page-load ok" : "page-load failed"); };
+    view_options.on_process_gone = [](shell::WebView&, const shell::ProcessGone& gone) {
+      report("process-gone " + gone.uri + (gone.secret ? " secret" : ""));
+    };
     auto view = app.add_webview(**window, view_options);
     if (!view) return tovra::fail(view.error());
     (void)(*view)->set_size({800, 600});
@@ -117,10 +134,14 @@ int main(int argc, char** argv) {
     });
     if (!watched) return tovra::fail(watched.error());
     if (first == "--fail-setup") return tovra::fail("asked to fail after creating its window");
-    if (!first.empty()) {
-      auto target = tovra::url::Url::parse(first);
-      if (!target) return tovra::fail("not an address: " + first);
-      (void)(*view)->navigate(*target);
+    // "--secret=ADDRESS": opened as an address that carries a secret.
+    const std::string secret_prefix = "--secret=";
+    bool secret = first.starts_with(secret_prefix);
+    if (secret || (!first.empty() && !first.starts_with("--"))) {
+      std::string address = secret ? first.substr(secret_prefix.size()) : first;
+      auto target = tovra::url::Url::parse(address);
+      if (!target) return tovra::fail("not an address: " + address);
+      (void)(*view)->navigate(*target, secret ? shell::AddressSecrecy::secret : shell::AddressSecrecy::ordinary);
     }
     report("ready");
     return {};

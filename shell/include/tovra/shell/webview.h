@@ -15,6 +15,7 @@
 namespace tovra::shell {
 
 class Window;
+class WebView;
 
 // Why a top-level load of a view failed, as far as the program cares. The
 // backend maps its engine's errors onto these kinds.
@@ -41,6 +42,19 @@ struct LoadFailure {
 };
 
 enum class NewWindowResponse { allow, deny };
+
+// Why the engine's process that ran a view's pages ended.
+enum class ProcessEndReason { crashed, out_of_memory, ended_by_request };
+
+struct ProcessGone {
+  // The address the view showed or was loading, as the engine reports it;
+  // empty when it had none.
+  std::string uri;
+  // That page came from a navigation with AddressSecrecy::secret (or a load
+  // that one started, such as its redirect).
+  bool secret = false;
+  ProcessEndReason reason = ProcessEndReason::crashed;
+};
 
 // Whether the engine may keep a navigation's address in its disk cache.
 // `secret`: the address carries a secret (a one-time credential in its query),
@@ -130,6 +144,10 @@ struct WebViewOptions {
   // for credentials); false, or no handler, declines it: the load goes on
   // without credentials, as after a dismissed dialog.
   std::function<bool(const AuthenticationChallenge&)> on_authenticate;
+  // Called when the process that ran the view's pages has ended (killed,
+  // out of memory, crashed). The view keeps its last frame and runs nothing
+  // until it is sent to an address; without a handler it stays so.
+  std::function<void(WebView&, const ProcessGone&)> on_process_gone;
 };
 
 class WebView {

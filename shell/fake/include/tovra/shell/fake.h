@@ -138,6 +138,10 @@ class FakeWebView : public WebView {
   void finish_load(bool succeeded);
   // A top-level load fails: every installed watcher hears of it.
   void fail_load(const LoadFailure& failure);
+  // The view's web process ends: the view's handler hears of it with the
+  // current address, which counts as secret when the last navigate() that
+  // reached it was.
+  void end_process(ProcessEndReason reason = ProcessEndReason::crashed);
 
  private:
   Status command(std::string_view op, std::string_view arguments = {});
@@ -149,6 +153,7 @@ class FakeWebView : public WebView {
   PhysicalSize size_;
   bool focused_ = false;
   std::string address_;
+  bool secret_ = false;  // address_ came from a navigation with a secret
   std::vector<std::function<void(WebView&, const LoadFailure&)>> watchers_;
 };
 
