@@ -1,6 +1,6 @@
 // WebKitGTK hands a key back to the widget only when the page left it alone,
-// so the keys are bound after the view's own handler and never reach a page
-// twice. Zoom is the view's own property: nothing of it outlives the run.
+// so the keys are bound after the view's own handler: a page that handles one
+// keeps it, as in a browser. Zoom is the view's own property: nothing of it outlives the run.
 #include "wkg.keys.h"
 
 #include <gtk/gtk.h>
@@ -103,11 +103,16 @@ void print_later(WebKitWebView* view) {
       g_object_ref(view));
 }
 
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
-  auto state = static_cast<GdkModifierType>(event->state);
-  BrowserKey key = browser_key(event->keyval, state);
-  if (key == BrowserKey::none && event->group != 0) key = browser_key(keyval_in_first_layout(widget, *event), state);
-  WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+BrowserKey key_of(GtkWidget* widget, const GdkEventKey& event) {
+  auto state = static_cast<GdkModifierType>(event.state);
+  BrowserKey key = browser_key(event.keyval, state);
+  if (key == BrowserKey::none && event.group != 0) key = browser_key(keyval_in_first_layout(widget, event), state);
+  return key;
+}
+
+bool is_history_key(BrowserKey key) { return key == BrowserKey::back || key == BrowserKey::forward; }
+
+gboolean act(WebKitWebView* view, BrowserKey key) {
   switch (key) {
     case BrowserKey::none: return GDK_EVENT_PROPAGATE;
     case BrowserKey::reload: webkit_web_view_reload(view); break;
@@ -126,10 +131,24 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
   return GDK_EVENT_STOP;
 }
 
+// WebKit never hands Alt+Left and Alt+Right back, even from a page without a
+// key handler of its own, so these two act before the page sees them.
+gboolean on_key_before_page(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  BrowserKey key = key_of(widget, *event);
+  return is_history_key(key) ? act(WEBKIT_WEB_VIEW(widget), key) : GDK_EVENT_PROPAGATE;
+}
+
+// Only a key that the page left alone comes back here.
+gboolean on_key_after_page(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  BrowserKey key = key_of(widget, *event);
+  return is_history_key(key) ? GDK_EVENT_PROPAGATE : act(WEBKIT_WEB_VIEW(widget), key);
+}
+
 }  // namespace
 
 void bind_browser_keys(WebKitWebView* view) {
-  g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_before_page), nullptr);
+  g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_after_page), nullptr);
 }
 
 }  // namespace tovra::shell::gtk

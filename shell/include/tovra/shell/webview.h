@@ -72,7 +72,9 @@ struct WebViewOptions {
   // Shift+F5 and Ctrl+Shift+R reload bypassing the cache, Alt+Left and
   // Alt+Right go back and forward, Ctrl with plus (or "=", keypad +), minus or
   // 0 zooms the page for this run, Ctrl+P prints through the desktop's print
-  // dialog. A page that handles such a key itself (preventDefault) keeps it.
+  // dialog. A page that handles such a key itself (preventDefault) keeps it,
+  // where the engine tells: WebKitGTK never hands Alt+Left and Alt+Right
+  // back, so there they act before the page sees them.
   bool browser_keys = false;
   LogicalPosition position;
   LogicalSize size{1, 1};
