@@ -85,18 +85,27 @@ double next_zoom(double current, bool in) {
 }
 
 // The dialog runs its own loop until it closes: started from the event loop
-// rather than from inside the key's dispatch.
+// rather than from inside the key's dispatch, once however long the keys are
+// held down before it shows.
+constexpr const char* kPrintPending = "tovra-print-pending";
+
 void print_later(WebKitWebView* view) {
+  if (g_object_get_data(G_OBJECT(view), kPrintPending)) return;
+  g_object_set_data(G_OBJECT(view), kPrintPending, GINT_TO_POINTER(1));
   g_idle_add(
       [](gpointer data) -> gboolean {
         auto* printed = static_cast<WebKitWebView*>(data);
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(printed));
         if (gtk_widget_get_mapped(GTK_WIDGET(printed)) && GTK_IS_WINDOW(toplevel)) {
           WebKitPrintOperation* operation = webkit_print_operation_new(printed);
-          // WebKit holds the operation while it prints.
-          webkit_print_operation_run_dialog(operation, GTK_WINDOW(toplevel));
-          g_object_unref(operation);
+          if (webkit_print_operation_run_dialog(operation, GTK_WINDOW(toplevel)) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+            // Printing goes on after the dialog; the operation lives until it ends.
+            g_signal_connect(operation, "finished",
+                             G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) { g_object_unref(done); }), nullptr);
+          else
+            g_object_unref(operation);
         }
+        g_object_set_data(G_OBJECT(printed), kPrintPending, nullptr);
         g_object_unref(printed);
         return G_SOURCE_REMOVE;
       },
