@@ -12,7 +12,7 @@ import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
-import { findWindow, geometry, key, until } from './lib/x11.mjs';
+import { findWindow, geometry, key, pixel, until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
@@ -176,15 +176,17 @@ async function grab(rect) {
 test('the same keys do nothing with the focus in the title bar', async () => {
   serveFirstPage(() => ({
     body: `<script>
-${report('loaded', '{ width: innerWidth }')}
-addEventListener('keydown', (event) => { ${report('key', '{ key: event.key }')} });
-addEventListener('resize', () => { ${report('resized', '{ width: innerWidth }')} });
+${report('content-loaded', '{ width: innerWidth }')}
+addEventListener('keydown', (event) => { ${report('content-key', '{ key: event.key }')} });
+addEventListener('resize', () => { ${report('content-resized', '{ width: innerWidth }')} });
 </script>`,
   }));
   await withTovra('title-bar-keys', async (app, id) => {
-    await web.waitForReport('loaded', 30000);
+    await web.waitForReport('content-loaded', 30000);
     const g = await geometry(display, id);
     const strip = { x: g.x, y: g.y, width: g.width, height: BAR };
+    // The title bar page's own colour (not the window's behind it): painted.
+    await until(async () => (await pixel(display, g.x + 400, g.y + BAR / 2)) === '8,10,28', 'the title bar', 30000);
     // A middle press on the strip's empty part gives the title bar's view the
     // focus without moving the window; Tab then marks its first button.
     await run('xdotool', ['mousemove', String(g.x + 400), String(g.y + BAR / 2), 'click', '2'], { env: display.env });
@@ -192,9 +194,14 @@ addEventListener('resize', () => { ${report('resized', '{ width: innerWidth }')}
     await delay(500);
     const unfocused = await grab(strip);
     await key(display, id, 'Tab');
+    // Once the ring is drawn and the strip has settled.
+    let previous = unfocused;
     const focused = await until(async () => {
+      await delay(300);
       const now = await grab(strip);
-      return !now.equals(unfocused) && now;
+      const settled = !now.equals(unfocused) && now.equals(previous);
+      previous = now;
+      return settled && now;
     }, 'the focus ring in the title bar', 30000);
 
     const requests = requestsFor('/').length;
@@ -202,9 +209,10 @@ addEventListener('resize', () => { ${report('resized', '{ width: innerWidth }')}
       await key(display, id, keys);
     }
     await delay(2000);
-    assert.ok((await grab(strip)).equals(focused), 'the title bar neither reloaded nor zoomed');
-    assert.deepEqual(web.reports('key'), [], 'the content view saw no key');
-    assert.deepEqual(web.reports('resized'), [], 'the content view did not zoom');
+    const after = await grab(strip);
+    assert.ok(after.equals(focused), 'the title bar neither reloaded nor zoomed');
+    assert.deepEqual(web.reports('content-key'), [], 'the content view saw no key');
+    assert.deepEqual(web.reports('content-resized'), [], 'the content view did not zoom');
     assert.equal(requestsFor('/').length, requests, 'the content view did not reload');
     assert.deepEqual(await windowsOf(app.pid), [id], 'no print dialog');
   });
