@@ -17,6 +17,7 @@ shell::WindowOptions main_window_options(std::string_view title) {
   options.decorations = false;
   options.shadow = true;
   options.center = true;
+  options.background = kConnectionPageBackground;
   return options;
 }
 
@@ -30,6 +31,7 @@ shell::WebViewOptions title_bar_view_options() {
   options.drag_regions = true;  // the page's strip moves the frameless window
   // A static 32-pixel strip gains nothing from GPU compositing and would pay for it in memory.
   options.hardware_acceleration = false;
+  options.background = kTitleBarBackground;
   options.position = {0, 0};
   options.size = {1, 1};
   options.on_process_gone = navigation::reload_title_bar;
@@ -46,6 +48,9 @@ shell::WebViewOptions content_view_options(std::string bridge_script) {
   options.engine_arguments = kEngineArguments;
   options.drag_drop = false;
   options.background_throttling = false;
+  options.background = kConnectionPageBackground;
+  // A web app that answers with an error page leaves the user a way out, as a browser does.
+  options.browser_keys = true;
   options.position = {0, 0};
   options.size = {1, 1};
   options.on_page_load = [](bool) {};  // nothing to do when a page finishes loading

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/bridge_script.h"
 #include "app/main_window.h"
 #include "app/setup.h"
 #include "app/web_url.h"
+#include "config/page_store.h"
 #include "navigation/navigation_policy.h"
 #include "tovra/shell/fake.h"
 
@@ -19,6 +21,7 @@ namespace {
 using shell::fake::FakeApp;
 using shell::fake::make_monitor;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const SetupSettings kSettings{"Tovra", "0.1.0", "linux", "https://tovra.app"};
 
@@ -93,6 +96,30 @@ TEST(Setup, WindowAndViewOptions) {
   }
   EXPECT_TRUE(app->fake_webview("main")->focused());
   EXPECT_TRUE(app->fake_window("main")->resizable());
+  EXPECT_TRUE(content.browser_keys);
+  EXPECT_FALSE(bar.browser_keys);  // a reload or zoom would break the strip
+}
+
+// Each view shows its page's own colour until the page paints, and the window
+// the content view's, so that the window never flashes another colour.
+TEST(Setup, TheWindowAndViewsTakeTheirPagesBackgrounds) {
+  auto app = make_app();
+  ASSERT_TRUE(app->start().ok());
+  auto css = [](const std::optional<shell::Rgb>& colour) {
+    if (!colour) return std::string("none");
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour->red, colour->green, colour->blue);
+    return std::string(text);
+  };
+  const auto title_bar_page = config::embedded_pages().get("/titlebar.html");
+  const auto connection_page = config::embedded_pages().get("/index.html");
+  ASSERT_TRUE(title_bar_page && connection_page);
+  EXPECT_THAT(*title_bar_page, HasSubstr("--bar: " + css(app->fake_webview("titlebar")->options().background) + ";"));
+  EXPECT_THAT(*title_bar_page, HasSubstr("background: var(--bar)"));
+  const std::string night = css(app->fake_webview("main")->options().background);
+  EXPECT_THAT(*connection_page, HasSubstr("--night-950: " + night + ";"));
+  EXPECT_THAT(*connection_page, HasSubstr("background-color: var(--night-950)"));
+  EXPECT_EQ(css(app->fake_window("main")->options().background), night);
 }
 
 // The origins handed to the backend, which stops every other top-level page

@@ -9,6 +9,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include "gtk.background.h"
+
 namespace tovra::shell::gtk {
 namespace {
 
@@ -66,6 +68,7 @@ GtkShellWindow::GtkShellWindow(const WindowOptions& options) : label_(options.la
   // keep the window from shrinking below their current bounds.
   layout_ = GTK_LAYOUT(gtk_layout_new(nullptr, nullptr));
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(layout_));
+  if (options.background) set_background(GTK_WIDGET(w), *options.background);
 
   g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this);

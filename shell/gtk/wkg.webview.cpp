@@ -10,6 +10,8 @@
 #include "tovra/shell/local_pages.h"
 #include "wkg.authentication.h"
 #include "wkg.download.h"
+#include "wkg.background.h"
+#include "wkg.keys.h"
 #include "wkg.load_error.h"
 
 namespace tovra::shell::gtk {
@@ -92,6 +94,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   // A move that a drag region asks for starts from the press that led to it.
   if (bridge_ && options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
+  if (options.background) paint_background(v, *options.background);
+  if (options.browser_keys) bind_browser_keys(v);
   // WebKitGTK has no control over throttling of hidden views; the engine
   // decides (options.background_throttling has no counterpart here).
 

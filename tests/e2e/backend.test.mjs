@@ -9,7 +9,7 @@ import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { run } from './lib/process.mjs';
-import { findWindow, geometry, key, until } from './lib/x11.mjs';
+import { findWindow, geometry, key, pixel, until } from './lib/x11.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -149,6 +149,28 @@ test('a clicked link to a new window reaches the new-window hook and opens nothi
     assert.ok(!web.log.some((r) => r.path === '/popup'), 'no page was fetched for it');
     assert.ok(!app.lines.stdout.includes(`navigation ${web.origin}/popup`), 'the view stayed where it was');
   });
+});
+
+test('a window and its view show their own colours until a page paints; a page without one is drawn on white', async () => {
+  // With --background the probe's window is #203040 and its view, 100 pixels
+  // down, #406080. A page that never arrives leaves both on show; a page
+  // without a background of its own (a proxy's error page) gets white, as in
+  // a browser, so that its black text stays readable.
+  web.route('/never', () => {});
+  web.route('/bare-error', (req, res) => {
+    res.writeHead(502, { 'Content-Type': 'text/html' });
+    res.end('<html><body><h1>502 Bad Gateway</h1></body></html>');
+  });
+  for (const [path, view] of [['/never', '64,96,128'], ['/bare-error', '255,255,255']]) {
+    await withProbe(`background${path}`, [`${web.origin}${path}`, '--background'], async (app) => {
+      const id = await findWindow(display, { pid: app.pid, title: 'Probe' });
+      const g = await geometry(display, id);
+      const colours = async () => `${await pixel(display, g.x + 400, g.y + 50)} ${await pixel(display, g.x + 400, g.y + 400)}`;
+      let seen;
+      await until(async () => (seen = await colours()) === `32,48,64 ${view}`, `window and view colours for ${path}`, 20000)
+        .catch((error) => { throw new Error(`${error.message}: ${seen}`); });
+    });
+  }
 });
 
 test('cookies outlive the program, in a store named after the identifier', async () => {

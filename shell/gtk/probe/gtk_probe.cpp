@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
   shell::LaunchContext launch;
   for (int i = 0; i < argc; ++i) launch.arguments.emplace_back(argv[i]);
   const std::string first = argc > 1 ? argv[1] : "";
+  // With --background the window and its view get colours of their own, and
+  // the view leaves the window's top 100 pixels bare.
+  bool backgrounds = false;
+  for (int i = 2; i < argc; ++i) backgrounds = backgrounds || std::string(argv[i]) == "--background";
 
   shell::AppBuilder builder;
   builder.service(shell::make_single_instance_guard([](shell::App&, const shell::LaunchContext& later) {
@@ -91,11 +95,12 @@ int main(int argc, char** argv) {
              ",\"main\":" + (call.from_main_frame ? "true" : "false") + ",\"args\":" + call.arguments_json + "}";
     return tovra::fail("refused: " + call.command);
   });
-  builder.setup([first](shell::App& app) -> tovra::Status {
+  builder.setup([first, backgrounds](shell::App& app) -> tovra::Status {
     shell::WindowOptions window_options;
     window_options.label = "main";
     window_options.title = "Probe";
     window_options.inner_size = {800, 600};
+    if (backgrounds) window_options.background = shell::Rgb{0x20, 0x30, 0x40};
     auto window = app.create_window(window_options);
     if (!window) return tovra::fail(window.error());
     (void)(*window)->on_event([](const shell::WindowEvent& event) {
@@ -114,6 +119,11 @@ int main(int argc, char** argv) {
     view_options.first_page = "index.html";
     view_options.size = {800, 600};
     view_options.command_bridge = true;
+    if (backgrounds) {
+      view_options.background = shell::Rgb{0x40, 0x60, 0x80};
+      view_options.position = {0, 100};
+      view_options.size = {800, 500};
+    }
     view_options.on_navigation = [](const tovra::url::Url& target) {
       report("navigation " + target.href());
       return target.href().find("blocked") == std::string::npos;
@@ -128,7 +138,7 @@ int main(int argc, char** argv) {
     };
     auto view = app.add_webview(**window, view_options);
     if (!view) return tovra::fail(view.error());
-    (void)(*view)->set_size({800, 600});
+    if (!backgrounds) (void)(*view)->set_size({800, 600});
     auto watched = (*view)->watch_load_failures([](shell::WebView&, const shell::LoadFailure& failure) {
       report(std::string("load-failed ") + kind_name(failure.error) + " " + failure.uri + " " + failure.engine_error);
     });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovra/result.h"
+#include "tovra/shell/color.h"
 #include "tovra/shell/geometry.h"
 #include "tovra/url/url.h"
 
@@ -121,6 +122,18 @@ struct WebViewOptions {
   // False: the engine draws the view without GPU compositing (cheaper for a
   // small static page such as a title bar).
   bool hardware_acceleration = true;
+  // Drawn before the view's first page paints and behind the shell's own
+  // pages wherever they leave it bare; unset, the engine's default (white).
+  // Pages of any other origin get the engine's default, as in a browser.
+  std::optional<Rgb> background;
+  // The keys a browser gives the page it shows: F5 and Ctrl+R reload, Ctrl+F5,
+  // Shift+F5 and Ctrl+Shift+R reload bypassing the cache, Alt+Left and
+  // Alt+Right go back and forward, Ctrl with plus (or "=", keypad +), minus or
+  // 0 zooms the page for this run, Ctrl+P prints through the desktop's print
+  // dialog. A page that handles such a key itself (preventDefault) keeps it,
+  // where the engine tells: WebKitGTK never hands Alt+Left and Alt+Right
+  // back, so there they act before the page sees them.
+  bool browser_keys = false;
   LogicalPosition position;
   LogicalSize size{1, 1};
   // Called for every top-level navigation before its page replaces the

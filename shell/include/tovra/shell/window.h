@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovra/result.h"
+#include "tovra/shell/color.h"
 #include "tovra/shell/geometry.h"
 
 namespace tovra::shell {
@@ -32,6 +33,9 @@ struct WindowOptions {
   bool center = false;
   bool visible = true;
   bool resizable = true;
+  // What the window shows where no view covers it (before the first layout,
+  // while a resize is under way); unset, the desktop theme's colour.
+  std::optional<Rgb> background;
 };
 
 class Window {
