@@ -64,9 +64,7 @@ TEST(DesktopFlow, SignInFromNavigationToCompletionWithoutLeakingTheVerifier) {
 }
 
 TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingTheSecret) {
-  std::string home = (std::filesystem::temp_directory_path() / "tovra-flow-XXXXXX").string();
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ::tovra::testing::use_fresh_config_home();
   auto startup = build_startup();
   ASSERT_TRUE(startup.ok()) << startup.error();
   FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
@@ -74,7 +72,7 @@ TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingT
   auto& content = *app.fake_webview("main");
   const std::string origin = web_url().origin().serialize();
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto google = url::Url::parse("https://accounts.google.com/o/oauth2/v2/auth");
   ASSERT_TRUE(google.ok());
   EXPECT_FALSE(content.request_navigation(*google));
@@ -101,11 +99,10 @@ TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingT
   EXPECT_TRUE(content.request_navigation(web_url()));
   EXPECT_EQ(app.calls_starting_with("view main navigate").size(), 1u);
 
-  std::string errors = testing::internal::GetCapturedStderr();
+  std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "[desktop] " + origin + "/api/desktop/session did not load (12)\n");
   EXPECT_EQ(connection_page.find(verifier), std::string::npos);
   app.end_loop();
-  std::filesystem::remove_all(home);
 }
 
 TEST(DesktopFlow, OnlyTheTitleBarsLocalPageMayCallWindowCommands) {
