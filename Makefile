@@ -1,6 +1,6 @@
 # Front door: `make run` starts the program, `make test` runs every test.
 # Both install the Debian and Node.js packages they need first.
-.PHONY: all deps node-deps build run test test-unit test-sanitize fuzz-long bench release install clean
+.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows fuzz-long bench release install clean
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -28,11 +28,21 @@ test: deps node-deps
 	ctest --test-dir build/test --output-on-failure --no-tests=error -j $(JOBS) -LE display
 	ctest --test-dir build/test --output-on-failure --no-tests=error -L display
 	$(MAKE) test-sanitize
+	$(MAKE) test-windows
 
 test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j $(JOBS)
+
+# The Windows leg: the same logic and unit tests cross-built with mingw-w64
+# and run under Wine (a private prefix in build/windows/wine), then the Win32
+# backend's tests on a virtual display.
+test-windows: deps
+	cmake --preset windows
+	cmake --build build/windows -j $(JOBS)
+	ctest --test-dir build/windows --output-on-failure --no-tests=error -j $(JOBS) -LE display
+	ctest --test-dir build/windows --output-on-failure --no-tests=error -L display
 
 # A longer fuzzing session than the one `make test` runs.
 fuzz-long: deps

@@ -1,20 +1,24 @@
 // Escaping that keeps every value readable and one line long: a combining mark
 // is escaped so that it cannot join the quote before it, and characters that
 // do not print (controls, format characters, line separators, spaces other
-// than the plain one, unassigned code points) are written by number.
+// than the plain one, unassigned code points) are written by number. Without ICU (a system that
+// has none) every character beyond ASCII is written by number: the literal
+// still reads back as the same text.
 #include "app/bridge_script.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdio>
 
+#include "tovra/url/icu_api.h"
+
 namespace tovra {
 namespace {
 
-bool prints(UChar32 c) {
+bool prints(const icu::Api* icu, UChar32 c) {
   if (c == ' ') return true;
-  switch (u_charType(c)) {
+  if (icu == nullptr) return c > 0x20 && c < 0x7F;
+  switch (icu->char_type(c)) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_SURROGATE:
@@ -39,7 +43,12 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+bool extends_grapheme(const icu::Api* icu, UChar32 c) {
+  return icu != nullptr && icu->has_binary_property(c, UCHAR_GRAPHEME_EXTEND);
+}
+
 std::string js_string_literal(std::string_view text) {
+  const icu::Api* icu = icu::api();
   std::string out = "\"";
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
@@ -66,7 +75,7 @@ std::string js_string_literal(std::string_view text) {
       default:
         break;
     }
-    if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || !prints(c))
+    if (extends_grapheme(icu, c) || !prints(icu, c))
       append_code_point_escape(out, c);
     else if (!valid)
       out += "\xEF\xBF\xBD";

@@ -9,7 +9,7 @@ function(tovra_unit_tests folder)
     set(arg_TIMEOUT 30)
   endif()
   add_executable(${folder}_tests ${arg_SOURCES})
-  target_link_libraries(${folder}_tests PRIVATE tovra_app ${arg_LINK} tovra_warnings
+  target_link_libraries(${folder}_tests PRIVATE tovra_app ${arg_LINK} tovra_test_support tovra_warnings
     GTest::gtest_main)
   gtest_discover_tests(${folder}_tests TEST_PREFIX ${folder}.
     PROPERTIES LABELS unit TIMEOUT ${arg_TIMEOUT})

@@ -1,27 +1,11 @@
 // Verifier and challenge of the desktop sign-in.
 #include "signin/pkce.h"
 
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdlib>
+
+#include "signin/system_crypto.h"
 
 namespace tovra::signin {
-
-void system_random(std::span<std::uint8_t> buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    ssize_t got = getrandom(buffer.data() + filled, buffer.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      std::abort();  // no random generator: never send a guessable verifier
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-}
 
 std::string base64url(std::span<const std::uint8_t> bytes) {
   static constexpr char kAlphabet[] =
@@ -54,14 +38,13 @@ std::string make_verifier(const RandomSource& random) {
   std::array<std::uint8_t, 32> bytes{};
   random(bytes);
   std::string verifier = base64url(bytes);
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  wipe(bytes);
   return verifier;
 }
 
 std::string s256_challenge(std::string_view verifier) {
-  std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest.data());
-  return base64url(digest);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(verifier.data());
+  return base64url(sha256({bytes, verifier.size()}));
 }
 
 }  // namespace tovra::signin

@@ -13,8 +13,9 @@ namespace tovra::signin {
 // Fills the buffer with unpredictable bytes. Tests pass a fixed source.
 using RandomSource = std::function<void(std::span<std::uint8_t>)>;
 
-// The system's cryptographic random generator (getrandom); aborts if the
-// kernel cannot give random bytes, which never happens on a running system.
+// The system's cryptographic random generator (getrandom on Linux,
+// BCryptGenRandom on Windows); aborts if the system cannot give random bytes,
+// which never happens on a running system.
 void system_random(std::span<std::uint8_t> buffer);
 
 // RFC 4648 section 5 alphabet, no padding.

@@ -54,8 +54,9 @@ WindowStateMap load_window_state(const std::filesystem::path& file);
 // file whole.
 Status save_window_state(const std::filesystem::path& file, const WindowStateMap& map);
 
-// The per-user configuration folder of the application: $XDG_CONFIG_HOME (or
-// $HOME/.config) followed by the identifier.
+// The per-user configuration folder of the application, followed by the
+// identifier: on Linux $XDG_CONFIG_HOME (or $HOME/.config), on Windows the
+// user's roaming application-data folder.
 Result<std::filesystem::path> window_state_directory(std::string_view identifier);
 
 }  // namespace tovra::window

@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "app/bridge_script.h"
+#include "tovra/testing/system.h"
+#include "tovra/url/icu_api.h"
 
 namespace tovra {
 namespace {
@@ -22,6 +23,8 @@ TEST(BridgeScript, ShippedText) {
 }
 
 TEST(BridgeScript, EscapesCharacterByCharacter) {
+  if (icu::api() == nullptr)
+    GTEST_SKIP() << "NOT CHECKED: no ICU for the character classes (" << icu::unavailable_reason() << ")";
   const std::pair<std::string, std::string> cases[] = {
       {"say \"hi\"", R"("say \"hi\"")"},
       {R"(C:\dir\)", R"("C:\\dir\\")"},
@@ -40,8 +43,16 @@ TEST(BridgeScript, EscapesCharacterByCharacter) {
   for (const auto& [text, literal] : cases) EXPECT_EQ(js_string_literal(text), literal) << literal;
 }
 
+// Without ICU every character beyond ASCII is written by number, so the
+// literal still reads back as the same text.
+TEST(BridgeScript, WithoutCharacterClassesEveryNonAsciiCharacterIsWrittenByNumber) {
+  if (icu::api() != nullptr) GTEST_SKIP() << "ICU is available here";
+  EXPECT_EQ(js_string_literal("caf\xC3\xA9 e\xCC\x81 \x01\"\\ ok"), R"("caf\u{e9} e\u{301} \u{1}\"\\ ok")");
+}
+
+#ifdef TOVRA_NODE
 std::string run_node(const std::string& script) {
-  const auto dir = std::filesystem::temp_directory_path() / ("bridge-" + std::to_string(getpid()));
+  const auto dir = std::filesystem::temp_directory_path() / ("bridge-" + std::to_string(testing::process_id()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "bridge.js", std::ios::binary) << script;
   // Each run gets its own global with its own `window`, as a new document would.
@@ -92,6 +103,7 @@ TEST(BridgeScript, NodeReadsBackTheSameStrings) {
   EXPECT_EQ(results[0]["assignment"], "ignored");     // sloppy code: silently refused
   EXPECT_EQ(results[1]["assignment"], "TypeError");   // strict code: an error
 }
+#endif
 
 }  // namespace
 }  // namespace tovra

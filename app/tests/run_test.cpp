@@ -2,18 +2,20 @@
 // order, and the startup thread's stack.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "app/build_settings.h"
 #include "app/run.h"
 #include "app/startup_thread.h"
 #include "signin/deep_link_intake.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/system.h"
 #include "window/window_state.h"
 
 namespace tovra {
@@ -25,27 +27,19 @@ using shell::fake::FakeApp;
 // point it at a fresh one so that a test never sees or touches a real file.
 // It is removed when the process ends, the death test's child included.
 void use_fresh_config_home() {
-  static std::string dir;
-  if (!dir.empty()) return;
-  dir = (std::filesystem::temp_directory_path() / "tovra-run-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  });
+  const std::filesystem::path home = testing::use_fresh_config_home();
+  auto folder = window::window_state_directory("com.tovra.desktop");
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  ASSERT_EQ(*folder, home / "com.tovra.desktop");
 }
 
 TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStack) {
   std::size_t stack = 0;
   bool other_thread = false;
-  const pthread_t caller = pthread_self();
+  const std::thread::id caller = std::this_thread::get_id();
   ASSERT_TRUE(run_on_thread_with_stack(kStartupStackBytes, [&] {
-                pthread_attr_t attributes;
-                ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
-                pthread_attr_getstacksize(&attributes, &stack);
-                pthread_attr_destroy(&attributes);
-                other_thread = !pthread_equal(caller, pthread_self());
+                stack = testing::current_thread_stack_size();
+                other_thread = caller != std::this_thread::get_id();
               }).ok());
   EXPECT_GE(stack, 8u * 1024 * 1024);
   EXPECT_TRUE(other_thread);
@@ -73,8 +67,8 @@ TEST(Run, RegistersServicesStateAndPages) {
   ASSERT_NE(app.fake_window("main"), nullptr);
   EXPECT_EQ(app.fake_window("main")->options().title, "Tovra");
   EXPECT_EQ(app.fake_webview("main")->options().main_frame_scripts.at(0),
-            "window.__TOVRA_DESKTOP__ = Object.freeze({ version: \"0.1.0\", platform: \"linux\", "
-            "webUrl: \"https://tovra.app\" });");
+            "window.__TOVRA_DESKTOP__ = Object.freeze({ version: \"0.1.0\", platform: \"" +
+                std::string(kPlatformName) + "\", webUrl: \"https://tovra.app\" });");
 }
 
 TEST(Run, LaterLaunchBringsTheWindowToTheFront) {

@@ -198,3 +198,10 @@ test('the manifest asks for version 6 of the common controls', () => {
     language: '*',
   });
 });
+
+test('the manifest declares Windows 10 and per-monitor DPI awareness (v2)', () => {
+  const xml = find(RT_MANIFEST, 1).data.toString('utf8');
+  assert.match(xml, /<supportedOS Id="\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}"\/>/);
+  assert.match(xml, /<dpiAwareness[^>]*>PerMonitorV2<\/dpiAwareness>/);
+  assert.match(xml, /<dpiAware[^>]*>true\/pm<\/dpiAware>/);
+});

@@ -11,6 +11,8 @@
 #include "app/web_url.h"
 #include "signin/pkce.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/system.h"
+#include "window/window_state_file.h"
 
 namespace tovra::signin {
 namespace {
@@ -18,9 +20,8 @@ namespace {
 using shell::fake::FakeApp;
 
 TEST(DesktopFlow, SignInFromNavigationToCompletionWithoutLeakingTheVerifier) {
-  std::string home = (std::filesystem::temp_directory_path() / "tovra-flow-XXXXXX").string();
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  const std::filesystem::path home = ::tovra::testing::use_fresh_config_home();
+  ASSERT_EQ(*window::window_state_directory("com.tovra.desktop"), home / "com.tovra.desktop");
 
   auto startup = build_startup();
   ASSERT_TRUE(startup.ok()) << startup.error();
@@ -29,7 +30,7 @@ TEST(DesktopFlow, SignInFromNavigationToCompletionWithoutLeakingTheVerifier) {
   auto& content = *app.fake_webview("main");
   auto& opener = *app.service<shell::fake::RecordingOpener>();
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto google = url::Url::parse("https://accounts.google.com/o/oauth2/v2/auth?client_id=x");
   ASSERT_TRUE(google.ok());
   EXPECT_FALSE(content.request_navigation(*google));
@@ -53,21 +54,17 @@ TEST(DesktopFlow, SignInFromNavigationToCompletionWithoutLeakingTheVerifier) {
   // The same link again: one line, no second request.
   guard->hand_off(app, {{"tovra", "tovra://auth?code=one-time"}, "/"});
   EXPECT_EQ(app.calls_starting_with("view main navigate").size(), 1u);
-  std::string errors = testing::internal::GetCapturedStderr();
+  std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "[desktop] sign-in link without a sign-in in progress\n");
   EXPECT_EQ(errors.find(verifier), std::string::npos);
   EXPECT_EQ(errors.find("one-time"), std::string::npos);
 
   app.end_loop();
-  std::filesystem::path state = std::filesystem::path(home) / "com.tovra.desktop" / ".window-state.json";
-  EXPECT_TRUE(std::filesystem::exists(state));
-  std::filesystem::remove_all(home);
+  EXPECT_TRUE(std::filesystem::exists(home / "com.tovra.desktop" / ".window-state.json"));
 }
 
 TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingTheSecret) {
-  std::string home = (std::filesystem::temp_directory_path() / "tovra-flow-XXXXXX").string();
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ::tovra::testing::use_fresh_config_home();
   auto startup = build_startup();
   ASSERT_TRUE(startup.ok()) << startup.error();
   FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
@@ -75,7 +72,7 @@ TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingT
   auto& content = *app.fake_webview("main");
   const std::string origin = web_url().origin().serialize();
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto google = url::Url::parse("https://accounts.google.com/o/oauth2/v2/auth");
   ASSERT_TRUE(google.ok());
   EXPECT_FALSE(content.request_navigation(*google));
@@ -102,17 +99,14 @@ TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingT
   EXPECT_TRUE(content.request_navigation(web_url()));
   EXPECT_EQ(app.calls_starting_with("view main navigate").size(), 1u);
 
-  std::string errors = testing::internal::GetCapturedStderr();
+  std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "[desktop] " + origin + "/api/desktop/session did not load (12)\n");
   EXPECT_EQ(connection_page.find(verifier), std::string::npos);
   app.end_loop();
-  std::filesystem::remove_all(home);
 }
 
 TEST(DesktopFlow, OnlyTheTitleBarsLocalPageMayCallWindowCommands) {
-  std::string home = (std::filesystem::temp_directory_path() / "tovra-flow-XXXXXX").string();
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ::tovra::testing::use_fresh_config_home();
   auto startup = build_startup();
   ASSERT_TRUE(startup.ok());
   FakeApp app(make_app_builder(*startup), {{shell::fake::make_monitor(1920, 1080)}, 1.0});
@@ -125,7 +119,6 @@ TEST(DesktopFlow, OnlyTheTitleBarsLocalPageMayCallWindowCommands) {
   EXPECT_FALSE(app.fake_window("main")->maximized());
   EXPECT_TRUE(app.invoke(from("titlebar", "tovra-app://tovra.localhost/titlebar.html")).ok());
   EXPECT_TRUE(app.fake_window("main")->maximized());
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // Domain to ASCII: UTS 46 through ICU with the URL Standard's flags, then the
 // Standard's own checks on the result.
-#include <unicode/uidna.h>
-
 #include <memory>
 #include <string>
 
+#include "tovra/url/icu_api.h"
 #include "tovra/url/url.h"
 #include "utf8.h"
 
@@ -12,18 +11,20 @@ namespace tovra::url {
 namespace {
 
 struct IdnaCloser {
-  void operator()(UIDNA* idna) const { uidna_close(idna); }
+  void operator()(UIDNA* idna) const { icu::api()->close_idna(idna); }
 };
 using IdnaPtr = std::unique_ptr<UIDNA, IdnaCloser>;
 
 // CheckBidi and CheckJoiners on, nontransitional processing; UseSTD3ASCIIRules
 // only when strict. ICU always checks hyphens, so those errors are dropped.
 IdnaPtr open_idna(bool be_strict) {
+  const icu::Api* icu = icu::api();
+  if (icu == nullptr) return nullptr;
   std::uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
                           UIDNA_NONTRANSITIONAL_TO_UNICODE;
   if (be_strict) options |= UIDNA_USE_STD3_RULES;
   UErrorCode status = U_ZERO_ERROR;
-  IdnaPtr idna(uidna_openUTS46(options, &status));
+  IdnaPtr idna(icu->open_uts46(options, &status));
   if (U_FAILURE(status)) idna.reset();
   return idna;
 }
@@ -54,7 +55,9 @@ bool is_forbidden_domain_code_point(unsigned char c) {
 
 Result<std::string> uts46_to_ascii(std::string_view domain, bool be_strict) {
   const UIDNA* idna = idna_for(be_strict);
-  if (idna == nullptr) return fail("international domain names are unavailable");
+  if (idna == nullptr)
+    return fail(std::string("international domain names are unavailable: ") +
+                (icu::api() == nullptr ? icu::unavailable_reason() : "ICU refused the UTS 46 options"));
   // ICU's mapping takes time quadratic in the number of labels; real domain
   // names are far shorter than this, and longer input would stall the caller.
   if (domain.size() > kMaxMappedDomain) return fail("international domain name is too long");
@@ -63,7 +66,7 @@ Result<std::string> uts46_to_ascii(std::string_view domain, bool be_strict) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+        icu::api()->name_to_ascii_utf8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
                                static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       out.assign(static_cast<std::size_t>(length), '\0');

@@ -8,6 +8,7 @@
 
 #include "tovra/url/url.h"
 #include "wpt_data.h"
+#include "without_icu.h"
 
 namespace tovra::url {
 namespace {
@@ -57,6 +58,7 @@ TEST(Conformance, UrlTestData) {
       ASSERT_TRUE(base->ok()) << "base of " << c.dump();
     }
     const Result<Url> url = Url::parse(input, base ? &base->value() : nullptr);
+    if (!url.ok() && testing::not_checked_without_icu(url.error(), input)) continue;
     ++checked;
     if (c.value("failure", false)) {
       EXPECT_FALSE(url.ok()) << "should fail: " << c.dump() << "\n  got " << url->href();
@@ -102,6 +104,7 @@ TEST(Conformance, ToAscii) {
     }
     // Run as the host of a special URL, which goes through domain to ASCII.
     const Result<Url> url = Url::parse("https://" + input + "/x");
+    if (!url.ok() && testing::not_checked_without_icu(url.error(), input)) continue;
     if (c["output"].is_null()) {
       EXPECT_FALSE(url.ok()) << "should fail: " << c.dump() << "\n  got " << url->href();
       continue;

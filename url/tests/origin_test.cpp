@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tovra/url/url.h"
+#include "without_icu.h"
 
 namespace tovra::url {
 namespace {
@@ -57,6 +58,7 @@ TEST(Origin, SameOrigin) {
       {"tovra://auth", "tovra://auth", false},
   };
   for (const Case& c : cases) {
+    if (auto b = Url::parse(c.b); !b.ok() && testing::not_checked_without_icu(b.error(), c.b)) continue;
     EXPECT_EQ(origin_of(c.a) == origin_of(c.b), c.same) << c.a << " vs " << c.b;
     EXPECT_EQ(origin_of(c.b) == origin_of(c.a), c.same) << c.b << " vs " << c.a;
   }

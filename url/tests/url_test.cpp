@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tovra/url/url.h"
+#include "without_icu.h"
 
 namespace tovra::url {
 namespace {
@@ -94,6 +95,7 @@ TEST(Url, FailuresSayWhy) {
   for (const Case& c : cases) {
     const Result<Url> url = Url::parse(c.input, c.base);
     ASSERT_FALSE(url.ok()) << c.input << " gave " << url->href();
+    if (testing::not_checked_without_icu(url.error(), c.input)) continue;
     EXPECT_NE(url.error().find(c.message), std::string::npos) << c.input << ": " << url.error();
   }
 }
@@ -224,6 +226,7 @@ TEST(Url, MultiMegabyteInputs) {
   };
   for (const Case& c : cases) {
     const Result<Url> url = Url::parse(c.input);
+    if (!url.ok() && testing::not_checked_without_icu(url.error(), c.input)) continue;
     ASSERT_EQ(url.ok(), c.ok) << c.input.substr(0, 40) << "...";
     if (c.ok) {
       EXPECT_GE(url->href().size(), c.min_href);
@@ -264,6 +267,7 @@ TEST(DomainToAscii, LenientAndStrict) {
   };
   for (const Case& c : cases) {
     const Result<std::string> ascii = domain_to_ascii(c.domain, c.strict);
+    if (!ascii.ok() && testing::not_checked_without_icu(ascii.error(), c.domain)) continue;
     if (c.ascii == nullptr) {
       EXPECT_FALSE(ascii.ok()) << c.domain << " strict=" << c.strict << " gave " << *ascii;
     } else {

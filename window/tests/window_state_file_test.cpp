@@ -2,15 +2,16 @@
 // empty map, and a save that never leaves a broken file behind.
 #include "window/window_state_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "tovra/testing/system.h"
 
 namespace tovra::window {
 namespace {
@@ -37,11 +40,10 @@ WindowStateMap sample_map() {
           {"second", WindowRecord{4294967295u, 0, 0, 0, 0, 0, false, true, false, true}}};
 }
 
-class TempDir : public testing::Test {
+class TempDir : public ::testing::Test {
  protected:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "window-state-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = ::tovra::testing::make_temp_dir("window-state-");
   }
   ~TempDir() override {
     std::error_code ec;
@@ -103,10 +105,18 @@ TEST_F(TempDir, SaveCreatesTheFolderAndLoadReadsItBack) {
   ASSERT_TRUE(save_window_state(file, sample_map()).ok());
   EXPECT_EQ(read_file(file), serialize_window_state(sample_map()));
   EXPECT_EQ(load_window_state(file), sample_map());
+  // Every later save replaces the file whole.
+  const WindowStateMap other{{"main", WindowRecord{960, 600, 1, 2, 3, 4, false, true, true, false}}};
+  ASSERT_TRUE(save_window_state(file, other).ok());
+  EXPECT_EQ(load_window_state(file), other);
+  ASSERT_TRUE(save_window_state(file, {}).ok());
+  EXPECT_EQ(read_file(file), "{}");
   // Nothing but the file is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
+// FIFOs, symbolic links and mode bits: POSIX's.
+#ifndef _WIN32
 // Loads `file` on a thread. A load still waiting after 10 s (on a FIFO
 // without a writer) is released by opening the FIFO's other end, and fails.
 WindowStateMap load_or_fail_if_blocked(const fs::path& file) {
@@ -188,12 +198,14 @@ TEST_F(TempDir, SavedFileAndFoldersAreTheUsersAloneWhateverTheUmask) {
   EXPECT_EQ(mode(earlier), 0600u);
 }
 
+#endif
+
 TEST_F(TempDir, FailedSaveLeavesThePreviousFileWhole) {
   fs::path file = dir_ / ".window-state.json";
   ASSERT_TRUE(save_window_state(file, sample_map()).ok());
   const std::string before = read_file(file);
 
-  if (geteuid() != 0) {
+  if (::tovra::testing::folder_permissions_bind()) {
     // A folder that cannot take the temporary file.
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(save_window_state(file, {}).ok());
@@ -208,33 +220,41 @@ TEST_F(TempDir, FailedSaveLeavesThePreviousFileWhole) {
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 
   // A full disk, played by a file-size limit: the write stops part-way.
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto saved = save_window_state(file, {{"other", WindowRecord{}}});
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(saved.ok());
+  {
+    ::tovra::testing::FileSizeLimit limit(16);
+    if (limit.active()) {
+      auto saved = save_window_state(file, {{"other", WindowRecord{}}});
+      EXPECT_FALSE(saved.ok());
+    } else {
+      std::fprintf(stderr, "NOT CHECKED here: a full disk (no per-process file-size limit)\n");
+    }
+  }
   EXPECT_EQ(read_file(file), before);
 
   // Only the previous file and the blocking folder are there: no temporary file stays.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
+#ifdef _WIN32
+TEST(WindowStateDirectory, IsTheRoamingApplicationDataFolderWithTheIdentifier) {
+  const fs::path roaming = ::tovra::testing::use_fresh_config_home();
+  EXPECT_EQ(*window_state_directory("com.tovra.desktop"), roaming / "com.tovra.desktop");
+}
+#else
 TEST(WindowStateDirectory, FollowsXdgConfigHomeThenHome) {
-  setenv("XDG_CONFIG_HOME", "/x/config", 1);
-  setenv("HOME", "/home/ana", 1);
+  using ::tovra::testing::set_env;
+  using ::tovra::testing::unset_env;
+  set_env("XDG_CONFIG_HOME", "/x/config");
+  set_env("HOME", "/home/ana");
   EXPECT_EQ(*window_state_directory("com.tovra.desktop"), fs::path("/x/config/com.tovra.desktop"));
-  setenv("XDG_CONFIG_HOME", "relative", 1);
+  set_env("XDG_CONFIG_HOME", "relative");
   EXPECT_EQ(*window_state_directory("com.tovra.desktop"), fs::path("/home/ana/.config/com.tovra.desktop"));
-  unsetenv("XDG_CONFIG_HOME");
+  unset_env("XDG_CONFIG_HOME");
   EXPECT_EQ(*window_state_directory("com.tovra.desktop"), fs::path("/home/ana/.config/com.tovra.desktop"));
-  unsetenv("HOME");
+  unset_env("HOME");
   EXPECT_FALSE(window_state_directory("com.tovra.desktop").ok());
 }
+#endif
 
 }  // namespace
 }  // namespace tovra::window

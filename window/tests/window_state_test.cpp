@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tovra/shell/fake.h"
+#include "tovra/testing/system.h"
 
 namespace tovra::window {
 namespace {
@@ -44,11 +45,10 @@ shell::WindowEvent resized(std::uint32_t width, std::uint32_t height) {
   return e;
 }
 
-class WindowState : public testing::Test {
+class WindowState : public ::testing::Test {
  protected:
   WindowState() {
-    std::string pattern = (fs::temp_directory_path() / "window-state-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = ::tovra::testing::make_temp_dir("window-state-");
     file_ = dir_ / "com.tovra.desktop" / ".window-state.json";
   }
   ~WindowState() override { fs::remove_all(dir_); }

@@ -1,0 +1,282 @@
+// The Win32 backend driving real windows (under Wine on a virtual display
+// with openbox in `make test`): the program's main window through a probe
+// program, later launches handed over to it, the window-state file in the
+// roaming folder, the opener's refusals and the executable's stop while web
+// views are missing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tovra/shell/services.h"
+#include "tovra/testing/system.h"
+#include "win32.text.h"
+#include "window/window_state_file.h"
+
+namespace tovra::shell::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The machine may be slow and shared: every wait polls up to this long.
+constexpr auto kPatience = 30s;
+
+bool wait_for(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+fs::path program_dir() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return fs::path(path).parent_path();
+}
+
+std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+struct Process {
+  HANDLE handle = nullptr;
+  ~Process() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+  // The exit status, or -1 when it is still running at the deadline.
+  long wait() const {
+    if (WaitForSingleObject(handle, static_cast<DWORD>(kPatience / 1ms)) != WAIT_OBJECT_0) return -1;
+    DWORD status = 0;
+    GetExitCodeProcess(handle, &status);
+    return static_cast<long>(status);
+  }
+};
+
+// Starts `program` with the arguments (UTF-8), standard error into `error_file` when given.
+Process start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& error_file = {}) {
+  std::wstring command_line = quoted(program.wstring());
+  for (const auto& argument : arguments) command_line += L" " + quoted(wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  HANDLE error = nullptr;
+  if (!error_file.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    error = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = error;
+  }
+  PROCESS_INFORMATION info{};
+  Process process;
+  if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, error != nullptr, 0, nullptr, nullptr,
+                     &startup, &info)) {
+    CloseHandle(info.hThread);
+    process.handle = info.hProcess;
+  }
+  if (error != nullptr) CloseHandle(error);
+  return process;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int top_level_windows(const wchar_t* window_class) {
+  int count = 0;
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, window_class, nullptr)) != nullptr;) ++count;
+  return count;
+}
+
+struct State {
+  long x = 0, y = 0, width = 0, height = 0;
+  int maximized = 0, minimized = 0, visible = 0;
+};
+
+State parse_state(const std::string& text) {
+  State s;
+  std::istringstream in(text);
+  in >> s.x >> s.y >> s.width >> s.height >> s.maximized >> s.minimized >> s.visible;
+  return s;
+}
+
+RECT primary_work_area() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  return info.rcWork;
+}
+
+// The probe's log and roaming folder, fresh for the test run.
+class ProbeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    roaming_ = testing::use_fresh_config_home();
+    log_ = testing::make_temp_dir("win32-probe-") / "probe.log";
+    testing::set_env("TOVRA_PROBE_LOG", log_.string());
+  }
+
+  // The log line that starts with `prefix`, the n-th such line counted from 0.
+  static std::optional<std::string> logged(const std::string& prefix, std::size_t n = 0) {
+    for (const auto& line : lines_of(log_))
+      if (line.rfind(prefix, 0) == 0 && n-- == 0) return line.substr(prefix.size());
+    return std::nullopt;
+  }
+
+  // A later launch with the arguments: it must end with status 0.
+  static void hand_over(const std::vector<std::string>& arguments) {
+    const std::size_t windows_before = static_cast<std::size_t>(top_level_windows(L"TovraWindow"));
+    Process later = start(probe_, arguments);
+    ASSERT_NE(later.handle, nullptr);
+    EXPECT_EQ(later.wait(), 0) << "the later launch did not end with status 0";
+    EXPECT_EQ(static_cast<std::size_t>(top_level_windows(L"TovraWindow")), windows_before)
+        << "the later launch made a window";
+  }
+
+  // Hands a window command over and returns the state the probe logs after it.
+  static State command(const std::string& name) {
+    hand_over({"--command", name});
+    // The intake logs the launch first, then the probe its command.
+    EXPECT_TRUE(wait_for([&] { return logged(name + " ").has_value(); })) << name << " was not logged";
+    auto line = logged(name + " ");
+    EXPECT_TRUE(line.has_value()) << read_file(log_);
+    return parse_state(line.value_or(""));
+  }
+
+  static inline fs::path roaming_;
+  static inline fs::path log_;
+  static inline const fs::path probe_ = program_dir() / TOVRA_PROBE;
+};
+
+TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
+  const fs::path state_file = roaming_ / "com.tovra.desktop" / ".window-state.json";
+  fs::remove(state_file);  // a first start
+  fs::remove(log_);
+  Process first = start(probe_, {});
+  ASSERT_NE(first.handle, nullptr);
+  ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
+  const State opened = parse_state(*logged("ready "));
+
+  // Undecorated: the client area is the whole window. 1440 x 900 logical
+  // pixels, centred on the primary monitor's work area.
+  HWND hwnd = FindWindowW(L"TovraWindow", L"Tovra");
+  ASSERT_NE(hwnd, nullptr);
+  RECT client, outer;
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(client.right - client.left, outer.right - outer.left);
+  EXPECT_EQ(client.bottom - client.top, outer.bottom - outer.top);
+  const double scale = static_cast<double>(GetDpiForWindow(hwnd)) / 96.0;
+  EXPECT_EQ(opened.width, std::lround(1440 * scale));
+  EXPECT_EQ(opened.height, std::lround(900 * scale));
+  EXPECT_EQ(opened.visible, 1);
+  const RECT work = primary_work_area();
+  EXPECT_EQ(opened.x, work.left + (work.right - work.left - opened.width) / 2);
+  EXPECT_EQ(opened.y, work.top + (work.bottom - work.top - opened.height) / 2);
+
+  // The minimum size holds against a smaller request.
+  const State shrunk = command("shrink");
+  EXPECT_EQ(shrunk.width, std::lround(960 * scale));
+  EXPECT_EQ(shrunk.height, std::lround(600 * scale));
+
+  const State maximized = command("maximize");
+  EXPECT_EQ(maximized.maximized, 1);
+  EXPECT_EQ(maximized.width, work.right - work.left);
+  EXPECT_EQ(maximized.height, work.bottom - work.top);
+  EXPECT_EQ(command("minimize").minimized, 1);
+  const State back = command("unminimize");
+  EXPECT_EQ(back.minimized, 0);
+  EXPECT_EQ(back.maximized, 1);
+  const State normal = command("unmaximize");
+  EXPECT_EQ(normal.maximized, 0);
+  EXPECT_EQ(normal.width, shrunk.width);
+  EXPECT_EQ(normal.x, opened.x);
+
+  // A link handed over reaches the intake as exactly that argument list.
+  const std::string link = "tovra://auth?code=a b \xC3\xB1\xE2\x82\xAC";
+  hand_over({link});
+  const std::string expected_launch = "launch\t" + utf8(probe_.wstring()) + "\t" + link;
+  EXPECT_TRUE(wait_for([&] {
+    for (const auto& line : lines_of(log_))
+      if (line == expected_launch) return true;
+    return false;
+  })) << read_file(log_);
+
+  // Closing saves the window's record, byte for byte the program's layout,
+  // in the roaming folder named after the identifier.
+  const State moved = command("move");
+  EXPECT_EQ(moved.x, 40);
+  command("close");
+  EXPECT_EQ(first.wait(), 0);
+  window::WindowRecord expected{static_cast<std::uint32_t>(shrunk.width), static_cast<std::uint32_t>(shrunk.height),
+                                40, 30, static_cast<std::int32_t>(opened.x), static_cast<std::int32_t>(opened.y),
+                                false, true, true, false};
+  EXPECT_EQ(read_file(state_file), window::serialize_window_state({{"main", expected}}));
+
+  // The next start puts the window back there.
+  fs::remove(log_);
+  Process again = start(probe_, {});
+  ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
+  const State restored = parse_state(*logged("ready "));
+  EXPECT_EQ(restored.x, 40);
+  EXPECT_EQ(restored.y, 30);
+  EXPECT_EQ(restored.width, shrunk.width);
+  EXPECT_EQ(restored.height, shrunk.height);
+  command("close");
+  EXPECT_EQ(again.wait(), 0);
+
+  // A record whose corners are all off the monitors keeps its size, not its place.
+  window::WindowRecord away{1000, 700, 30000, 30000, 30000, 30000, false, true, true, false};
+  ASSERT_TRUE(window::save_window_state(state_file, {{"main", away}}).ok());
+  fs::remove(log_);
+  Process third = start(probe_, {});
+  ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
+  const State guarded = parse_state(*logged("ready "));
+  EXPECT_EQ(guarded.width, 1000);
+  EXPECT_EQ(guarded.height, 700);
+  EXPECT_LT(guarded.x, work.right);
+  EXPECT_LT(guarded.y, work.bottom);
+  command("close");
+  EXPECT_EQ(third.wait(), 0);
+  fs::remove(state_file);
+}
+
+TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
+  auto opener = make_opener();
+  for (const char* address : {"file:///C:/windows/system32/notepad.exe", "C:\\windows\\system32\\notepad.exe",
+                              "javascript:alert(1)", "ms-settings:display"}) {
+    auto opened = opener->open(address);
+    EXPECT_FALSE(opened.ok()) << address;
+  }
+}
+
+TEST(Win32Program, StopsWithTheSetupErrorWhileWebViewsAreMissing) {
+  const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
+  Process program = start(program_dir() / TOVRA_PROGRAM, {}, errors);
+  ASSERT_NE(program.handle, nullptr);
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(read_file(errors).rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u)
+      << read_file(errors);
+}
+
+}  // namespace
+}  // namespace tovra::shell::win32
