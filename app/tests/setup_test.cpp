@@ -240,7 +240,7 @@ TEST(Setup, EachViewComesBackWhenItsWebProcessEnds) {
   auto* content = app->fake_webview("main");
   auto page = url::Url::parse(web_url().origin().serialize() + "/tablero");
   ASSERT_TRUE(page);
-  ASSERT_TRUE(content->request_navigation(*page));
+  ASSERT_TRUE(content->navigate(*page).ok());
   app->clear_calls();
 
   testing::internal::CaptureStderr();
