@@ -9,7 +9,7 @@
 // which lists every web view with its current address.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { connect, createServer } from 'node:net';
+import { connect } from 'node:net';
 import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -22,21 +22,13 @@ import { installRecordingOpener } from './lib/opener.mjs';
 import { findWindow, geometry, key, until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
+import { freePort } from './lib/ports.mjs';
 
 const CONNECTION_PAGE = 'tovra-app://tovra.localhost/index.html';
 const TITLE_BAR_PAGE = 'tovra-app://tovra.localhost/titlebar.html';
 
 let display, bus, web, foreign, home, opener, app, windowId, inspectorPort;
 let pingUp = false;
-
-// A port on which nothing listens.
-async function freePort() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 // The page of the web app that the failure test leaves from and comes back to.
 const DEEP_PATH = '/deep/page';

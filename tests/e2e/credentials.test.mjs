@@ -5,7 +5,6 @@
 // reaches the server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -14,17 +13,10 @@ import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
+import { freePort } from './lib/ports.mjs';
 
 let display, bus, web, foreign, home, app, windowId;
 const commands = [];
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 // The web app's page adds the frames the stand-in asks for and reports each
 // frame's load.

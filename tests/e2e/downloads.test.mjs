@@ -12,7 +12,6 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
@@ -21,6 +20,7 @@ import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
+import { freePort } from './lib/ports.mjs';
 
 let display, bus, web, foreign, home, app, monitor, downloads, secondHome;
 const commands = [];
@@ -28,14 +28,6 @@ const commands = [];
 const ORIGINAL_HERE = 'ya estaba en Descargas\n';
 const ORIGINAL_HOME = 'ya estaba en casa\n';
 const FROM_WEB_APP = 'informe del web app\n';
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 // The web app's page: runs each command the stand-in hands out.
 const WEB_APP_PAGE = `<!doctype html><meta charset="utf-8"><title>Web app</title><h1>Web app</h1>

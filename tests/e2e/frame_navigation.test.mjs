@@ -7,7 +7,6 @@
 // included, gets the command bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -18,6 +17,7 @@ import { evaluateIn, inspectorTargets } from './lib/inspector.mjs';
 import { findWindow, geometry, key, until } from './lib/x11.mjs';
 import { executable, onDisplay, testUrl, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
+import { freePort } from './lib/ports.mjs';
 
 const CONNECTION_PAGE = 'tovra-app://tovra.localhost/index.html';
 const TITLE_BAR_PAGE = 'tovra-app://tovra.localhost/titlebar.html';
@@ -79,15 +79,6 @@ setInterval(async () => {
   if (answer.href) location.href = answer.href;
 }, 150);
 </script>`;
-}
-
-// A port on which nothing listens yet.
-async function freePort() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
 }
 
 // The address the content view shows, read from the engine's inspector.

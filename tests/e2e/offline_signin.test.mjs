@@ -8,7 +8,6 @@
 // which lists every web view with its current address.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
 import { createHash, randomBytes } from 'node:crypto';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -20,6 +19,7 @@ import { freshHome, launchApp } from './lib/app.mjs';
 import { installRecordingOpener } from './lib/opener.mjs';
 import { findWindow, key, until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
+import { freePort } from './lib/ports.mjs';
 
 const program = executable('tovra-e2e');
 const origin = new URL(testUrl).origin;
@@ -43,14 +43,6 @@ const challengeOf = (verifier) => createHash('sha256').update(verifier, 'ascii')
 const newCode = () => `c0de-${randomBytes(9).toString('base64url')}`;
 const requests = () => servers.flatMap((s) => s.log);
 const sessionRequests = () => requests().filter((r) => r.path === SESSION_PATH);
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 // The stand-in's pages report each load and go where the test sends them.
 const commands = [];

@@ -11,7 +11,6 @@
 // and seeing whether the web app page's heartbeat stops with it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
@@ -23,6 +22,7 @@ import { findWindow, geometry, key, pixel, until, wmState } from './lib/x11.mjs'
 import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 import { webProcesses } from './lib/web_processes.mjs';
+import { freePort } from './lib/ports.mjs';
 
 const CONNECTION_PAGE = 'tovra-app://tovra.localhost/index.html';
 const TITLE_BAR_PAGE = 'tovra-app://tovra.localhost/titlebar.html';
@@ -52,14 +52,6 @@ setInterval(() => fetch('/beat', { method: 'POST' }), 100);
   web.route('/beat', (req, res) => { res.writeHead(204); res.end(); });
 });
 after(() => release(web, bus, display));
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 const loads = () => web.reports('page').length;
 const beats = () => web.log.filter((r) => r.path === '/beat').length;
