@@ -180,11 +180,12 @@ test('a frame saves nothing, however it starts a download', () =>
   onDisplay(display, 'frame-downloads', async () => {
     const homeBefore = listing(home.dirs.HOME);
     commands.push({ do: 'frame', src: `${foreign.origin}/hostile` }, { do: 'frame', src: '/embedded' });
-    // What reaches the download stage: the other site's framed attachment and
-    // its own navigation to one, and the web app's file by the own-origin
-    // frame's link. (Its link and blob are stopped before they are requested.)
+    // What reaches the download stage: the other site's framed attachment,
+    // its blob and its own navigation to an attachment, and the web app's
+    // file by the own-origin frame's link. (Its link is stopped before it is
+    // requested.)
     const from = (origin) => refusals().filter((l) => l.startsWith(`[desktop] refused a download of ${origin}: `));
-    await until(() => from(foreign.origin).length >= 2 && from(web.origin).length >= 1, 'the refused downloads', 30000)
+    await until(() => from(foreign.origin).length >= 3 && from(web.origin).length >= 1, 'the refused downloads', 30000)
       .catch(() => assert.fail(`refused:\n${stderrText()}\nthe download folder holds ${JSON.stringify(listing(downloads))}`));
     assert.ok(foreign.log.some((r) => r.search === '?via=self&name=../planted.desktop'),
       'the frame did navigate itself to its attachment');
