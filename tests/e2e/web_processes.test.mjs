@@ -6,8 +6,8 @@
 // of its retry button; the title bar loads its page again and its buttons
 // work.
 //
-// The content view's address is read from the engine's remote inspector;
-// its web process is told from the title bar's by stopping one for a moment
+// The content view's address is read from the engine's remote inspector,
+// which also presses the connection page's button; its web process is told from the title bar's by stopping one for a moment
 // and seeing whether the web app page's heartbeat stops with it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,7 +18,8 @@ import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
-import { findWindow, geometry, key, pixel, until, wmState } from './lib/x11.mjs';
+import { findWindow, geometry, until, wmState } from './lib/x11.mjs';
+import { evaluateIn, inspectorTargets } from './lib/inspector.mjs';
 import { executable, onDisplay, testPort, testUrl, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 import { webProcesses } from './lib/web_processes.mjs';
@@ -74,11 +75,7 @@ async function start(home) {
 
 // The address the content view shows, from the inspector's list of views.
 async function contentAddresses({ inspectorPort }) {
-  const listing = await (await fetch(`http://127.0.0.1:${inspectorPort}/`)).text();
-  return [...listing.matchAll(/<div class="targeturl">(.*?)<\/div>/g)]
-    .map((m) => m[1].replaceAll('&quot;', '"').replaceAll('&#39;', "'").replaceAll('&lt;', '<')
-      .replaceAll('&gt;', '>').replaceAll('&amp;', '&'))
-    .filter((a) => a !== TITLE_BAR_PAGE);
+  return (await inspectorTargets(inspectorPort)).map((t) => t.address).filter((a) => a !== TITLE_BAR_PAGE);
 }
 
 async function contentShows(started, address) {
@@ -113,20 +110,16 @@ const replacement = ({ app }, ended, titleBar) => until(() => {
   return others.length === 1 && others[0] !== ended && others[0];
 }, 'a new web process for the content view', 30000);
 
-// The connection page's only control is its retry button: the first Tab
-// reaches it, Return presses it. Until the new web process has drawn the
-// page, the view shows the toolkit's light background, and a Tab it gets
-// then moves the focus on to the title bar.
-async function pressRetry({ id }) {
-  const g = await geometry(display, id);
-  const dark = async () => {
-    const rgb = await pixel(display, g.x + Math.round(g.width / 2), g.y + 32 + Math.round((g.height - 32) / 2));
-    return rgb !== null && rgb.split(',').every((c) => Number(c) < 100);
-  };
-  await until(dark, 'the connection page to be drawn', 30000);
-  await key(display, id, 'Tab');
-  await delay(100);
-  await key(display, id, 'Return');
+// Presses the connection page's retry button through the page, once its
+// script has set the page up and the button takes a press.
+async function pressRetry({ inspectorPort }, address) {
+  const press = `(() => {
+    const retry = document.getElementById('retry');
+    const ready = document.getElementById('pips').children.length > 0 && !retry.disabled;
+    if (ready) retry.click();
+    return ready;
+  })()`;
+  await until(() => evaluateIn(inspectorPort, address, press).catch(() => false), 'a press of the retry button', 30000);
 }
 
 async function session(name, body) {
@@ -167,7 +160,7 @@ test('the content view comes back on the connection page, and on its page once t
     assert.equal(requestsSince(index, PAGE_PATH).length, 0);
 
     pingUp = true;
-    await pressRetry(started);
+    await pressRetry(started, volver({ volver: PAGE }));
     await until(() => loads() > before, 'the page to load again', 30000);
     assert.equal(web.reports('page').at(-1).href, PAGE);
     await contentShows(started, PAGE);
@@ -192,7 +185,7 @@ test('three ends within a minute leave the connection page waiting for a press o
     await delay(5000);
     assert.deepEqual(web.log.slice(index).map((r) => r.path), []);
 
-    await pressRetry(started);
+    await pressRetry(started, volver({ volver: PAGE, esperar: '1' }));
     await until(() => loads() > before, 'the page after the press', 30000);
     assert.equal(requestsSince(index, '/api/desktop/ping').length, 1);
     await contentShows(started, PAGE);
