@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
-import { startWebApp } from './lib/webapp.mjs';
+import { startWebApp, controlledPage } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { installRecordingOpener } from './lib/opener.mjs';
 import { findWindow, key, until } from './lib/x11.mjs';
@@ -46,16 +46,6 @@ const sessionRequests = () => requests().filter((r) => r.path === SESSION_PATH);
 
 // The stand-in's pages report each load and go where the test sends them.
 const commands = [];
-function controlledPage(title) {
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>
-<script>
-fetch('/report/loaded', { method: 'POST', body: JSON.stringify({ title: ${JSON.stringify(title)}, href: location.href }) });
-setInterval(async () => {
-  const answer = await (await fetch('/control')).json();
-  if (answer.href) location.href = answer.href;
-}, 150);
-</script></body></html>`;
-}
 
 // Answers as a careless web app might, with headers that let any cache keep
 // the page for an hour.

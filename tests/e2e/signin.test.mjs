@@ -17,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
-import { startWebApp } from './lib/webapp.mjs';
+import { startWebApp, controlledPage } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
 import { installRecordingOpener } from './lib/opener.mjs';
 import { findWindow, property, until, wmState } from './lib/x11.mjs';
@@ -77,16 +77,6 @@ function watchClientList(display) {
 // commands: each polls /control and goes where the test sends it.
 const commands = [];
 let pingAnswers = true;
-function controlledPage(title) {
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>
-<script>
-fetch('/report/loaded', { method: 'POST', body: JSON.stringify({ title: ${JSON.stringify(title)}, href: location.href }) });
-setInterval(async () => {
-  const answer = await (await fetch('/control')).json();
-  if (answer.href) location.href = answer.href;
-}, 150);
-</script></body></html>`;
-}
 
 function launch(args, { user, env } = {}) {
   const launched = user

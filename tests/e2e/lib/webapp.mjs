@@ -126,3 +126,16 @@ export async function startWebApp({ port }) {
     },
   };
 }
+
+// A page that reports each load (title and address) to /report/loaded and
+// goes wherever the test's /control route sends it.
+export function controlledPage(title) {
+  return `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head><body><h1>${title}</h1>
+<script>
+fetch('/report/loaded', { method: 'POST', body: JSON.stringify({ title: ${JSON.stringify(title)}, href: location.href }) });
+setInterval(async () => {
+  const answer = await (await fetch('/control')).json();
+  if (answer.href) location.href = answer.href;
+}, 150);
+</script></body></html>`;
+}
