@@ -4,6 +4,7 @@
 #include "wv2.requests.h"
 
 #include <memory>
+#include <optional>
 
 namespace tovra::shell::wv2 {
 namespace {
@@ -11,6 +12,12 @@ namespace {
 std::string current_address(ICoreWebView2* view) {
   LPWSTR source = nullptr;
   return SUCCEEDED(view->get_Source(&source)) ? take_string(source) : std::string();
+}
+
+std::optional<url::Url> parsed(const std::string& address) {
+  auto url = url::Url::parse(address);
+  if (!url) return std::nullopt;
+  return std::move(*url);
 }
 
 std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
@@ -35,14 +42,15 @@ void bind_downloads(ICoreWebView2* view, const std::optional<DownloadRules>& rul
             }
             std::string address_text = take_string(uri);
             auto address = url::Url::parse(address_text);
-            // The engine names neither the frame nor the document that asked:
-            // only a response to the view's own top-level navigation counts
-            // as the top frame's.
-            DownloadRequest request{address ? *address : url::Url::parse("about:blank").value(),
-                                    navigation().navigating == address_text, std::nullopt,
-                                    url::Url::parse(current_address(sender)).ok()
-                                        ? std::optional<url::Url>(*url::Url::parse(current_address(sender)))
-                                        : std::nullopt};
+            // The engine names neither the frame nor the document that asked
+            // for a download: only the answer to the view's own top-level
+            // navigation counts as the top frame's, asked for by the document
+            // its request names as Referer.
+            const ViewNavigation now = navigation();
+            const bool top_level = !now.navigating.empty() && now.navigating == address_text;
+            DownloadRequest request{address ? *address : url::Url::parse("about:blank").value(), top_level,
+                                    top_level ? parsed(now.referrer) : std::nullopt,
+                                    parsed(current_address(sender))};
             if (!address || !rules->allow || !rules->allow(request)) {
               args->put_Cancel(TRUE);
               return S_OK;

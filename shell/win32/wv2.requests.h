@@ -14,6 +14,7 @@ namespace tovra::shell::wv2 {
 struct ViewNavigation {
   bool secret = false;     // the current page came from a secret navigation
   std::string navigating;  // the top-level navigation under way (started, not completed), if any
+  std::string referrer;    // its request's Referer, the document that started it, if any
 };
 
 void bind_requests(ICoreWebView2* view, const WebViewOptions& options, std::function<ViewNavigation()> navigation,

@@ -158,7 +158,7 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
                                     })
                                     .Get(),
                                 &token);
-  bind_requests(view_.Get(), options, [this] { return ViewNavigation{current_secret_, navigating_}; },
+  bind_requests(view_.Get(), options, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (on_process_gone_) on_process_gone_(*this, gone);
                 });
@@ -228,6 +228,11 @@ void Wv2WebView::navigation_starting(ICoreWebView2NavigationStartingEventArgs* a
   current_secret_ = next_secret_;
   next_secret_ = false;
   navigating_.clear();
+  referrer_.clear();
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+  LPWSTR referrer = nullptr;
+  if (SUCCEEDED(args->get_RequestHeaders(&headers)) && headers && SUCCEEDED(headers->GetHeader(L"Referer", &referrer)))
+    referrer_ = take_string(referrer);
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) return;
   if (!on_navigation_) {

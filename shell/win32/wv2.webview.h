@@ -65,6 +65,7 @@ class Wv2WebView final : public WebView {
   CommandDispatch dispatch_;
   bool watching_ = false;
   std::string navigating_;  // the top-level navigation under way
+  std::string referrer_;    // its request's Referer
   // The next navigation to start was asked for as a secret; the current one
   // was; the engine's disk cache may hold a record of a secret address.
   bool next_secret_ = false, current_secret_ = false, secret_cached_ = false;

@@ -33,10 +33,29 @@ HRESULT give_object(const ComPtr<I>& object, I** out) {
   return S_OK;
 }
 
+class RequestHeaders final : public Stub_ICoreWebView2HttpRequestHeaders, public ComObject<RequestHeaders> {
+ public:
+  explicit RequestHeaders(std::string referrer) : referrer_(std::move(referrer)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2HttpRequestHeaders)
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* out) override {
+    if (name == nullptr || lstrcmpiW(name, L"Referer") != 0 || referrer_.empty()) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    return give(referrer_, out);
+  }
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* out) override {
+    return put_out<BOOL>(name != nullptr && lstrcmpiW(name, L"Referer") == 0 && !referrer_.empty(), out);
+  }
+
+ private:
+  std::string referrer_;
+};
+
 class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEventArgs,
                                  public ComObject<NavigationStarting> {
  public:
-  NavigationStarting(std::string uri, bool user, UINT64 id) : uri_(std::move(uri)), user_(user), id_(id) {}
+  NavigationStarting(std::string uri, bool user, UINT64 id, std::string referrer)
+      : uri_(std::move(uri)), user_(user), id_(id) {
+    headers_.Attach(new RequestHeaders(std::move(referrer)));
+  }
   TOVRA_COM_UNKNOWN(ICoreWebView2NavigationStartingEventArgs)
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
@@ -47,9 +66,13 @@ class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEven
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return put_out(id_, out); }
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** out) override {
+    return give_object(ComPtr<ICoreWebView2HttpRequestHeaders>(headers_.Get()), out);
+  }
   bool cancelled() const { return cancel_; }
 
  private:
+  ComPtr<RequestHeaders> headers_;
   std::string uri_;
   bool user_;
   UINT64 id_;

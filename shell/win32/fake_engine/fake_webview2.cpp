@@ -175,17 +175,24 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   std::optional<bool> external_drop_allowed() const override { return external_drop; }
 
   bool start_navigation(const std::string& uri, bool user_initiated) override {
+    if (!raise_starting(uri, user_initiated)) return false;
+    source_ = uri;
+    complete(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, navigation_id_);
+    return true;
+  }
+  bool begin_navigation(const std::string& uri, const std::string& referrer) override {
+    return raise_starting(uri, true, referrer);
+  }
+  bool raise_starting(const std::string& uri, bool user_initiated, const std::string& referrer = "") {
     const UINT64 id = ++navigation_id_;
     record(name_ + "\tNavigationStarting\t" + uri);
     ComPtr<NavigationStarting> args;
-    args.Attach(new NavigationStarting(uri, user_initiated, id));
+    args.Attach(new NavigationStarting(uri, user_initiated, id, referrer));
     starting_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.Get()));
     if (args->cancelled()) {
       record(name_ + "\tNavigationCancelled\t" + uri);
       return false;
     }
-    source_ = uri;
-    complete(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, id);
     return true;
   }
   void fail_navigation(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status) override {

@@ -63,6 +63,10 @@ class View {
   // starting event; unless cancelled, the source changes and the completed
   // event reports success. Returns false when a handler cancelled it.
   virtual bool start_navigation(const std::string& uri, bool user_initiated = true) = 0;
+  // Only the starting event, its request with the Referer given (none when
+  // empty): the navigation stays under way (as while its response turns out
+  // to be a download). False when a handler cancelled it.
+  virtual bool begin_navigation(const std::string& uri, const std::string& referrer = "") = 0;
   // The current navigation to `uri` fails with the engine's web error status.
   virtual void fail_navigation(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status) = 0;
   // A page asks for a new window; true when a handler took it (no window).

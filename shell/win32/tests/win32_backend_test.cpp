@@ -283,5 +283,40 @@ TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
+#ifdef TOVRA_FAKE_ENGINE_PROGRAM
+// The program with the fake engine holds the single-instance guard as
+// tovra.exe would; the real tovra.exe, launched again, hands over before it
+// ever looks for the runtime, and the running window comes to the front.
+TEST(Win32Program, ALaterLaunchHandsOverToTheProgramWithTheFakeEngine) {
+  const fs::path log = testing::make_temp_dir("win32-fake-engine-") / "engine.log";
+  testing::set_env("TOVRA_FAKE_WEBVIEW2_LOG", log.string());
+  testing::use_fresh_config_home();
+  Process running = start(program_dir() / TOVRA_FAKE_ENGINE_PROGRAM, {});
+  testing::unset_env("TOVRA_FAKE_WEBVIEW2_LOG");
+  ASSERT_NE(running.handle, nullptr);
+  auto focused = [&] {
+    const std::vector<std::string> lines = lines_of(log);
+    return std::count(lines.begin(), lines.end(), std::string("view2\tMoveFocus\t0"));
+  };
+  ASSERT_TRUE(wait_for([&] { return focused() == 1; })) << read_file(log);
+  const std::vector<std::string> lines = lines_of(log);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "view2\tNavigate\thttp://tovra.localhost/index.html"), lines.end());
+
+  const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
+  Process later = start(program_dir() / TOVRA_PROGRAM, {"tovra://auth?code=x"}, errors);
+  ASSERT_NE(later.handle, nullptr);
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(read_file(errors), "");
+  EXPECT_EQ(top_level_windows(L"TovraWindow"), 1);
+  // show_main_window focuses the content view again.
+  EXPECT_TRUE(wait_for([&] { return focused() == 2; })) << read_file(log);
+
+  HWND window = FindWindowW(L"TovraWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.wait(), 0);
+}
+#endif
+
 }  // namespace
 }  // namespace tovra::shell::win32
