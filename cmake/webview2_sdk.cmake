@@ -17,8 +17,8 @@ if(NOT EXISTS ${webview2_native}/include/WebView2.h)
               -p:BaseIntermediateOutputPath=${webview2_packages}/obj/
       RESULT_VARIABLE webview2_status OUTPUT_VARIABLE webview2_output ERROR_VARIABLE webview2_output)
     if(NOT webview2_status EQUAL 0)
-      string(REGEX REPLACE "\n.*" "" webview2_output "${webview2_output}")
-      set(webview2_reason "dotnet restore failed: ${webview2_output}")
+      string(REGEX MATCH "error[^\n]*" webview2_error "${webview2_output}")
+      set(webview2_reason "dotnet restore failed with status ${webview2_status}: ${webview2_error}")
     endif()
   else()
     set(webview2_reason "no .NET SDK (dotnet) on this machine")
@@ -54,3 +54,8 @@ target_include_directories(tovra_webview2_sdk SYSTEM INTERFACE
   ${CMAKE_SOURCE_DIR}/shell/win32/sdk_shims ${webview2_native}/include ${webview2_generated})
 target_link_libraries(tovra_webview2_sdk INTERFACE ole32 shlwapi)
 set(TOVRA_WEBVIEW2_LOADER ${webview2_native}/x64/WebView2Loader.dll)
+# The engine version the SDK was made for, which the environment asks for at least.
+file(STRINGS ${webview2_native}/include/WebView2EnvironmentOptions.h webview2_target
+     REGEX "#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L\"[0-9.]+\"")
+string(REGEX REPLACE ".*L\"([0-9.]+)\".*" "\\1" webview2_target "${webview2_target}")
+target_compile_definitions(tovra_webview2_sdk INTERFACE TOVRA_WEBVIEW2_TARGET_VERSION=L"${webview2_target}")

@@ -31,7 +31,9 @@ class Options final : public Stub_ICoreWebView2EnvironmentOptions, public ComObj
   TOVRA_COM_UNKNOWN(ICoreWebView2EnvironmentOptions)
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give(arguments_, value); }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(L"", value); }
-  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override { return give(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    return give(TOVRA_WEBVIEW2_TARGET_VERSION, value);
+  }
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* value) override {
     if (value == nullptr) return E_POINTER;
     *value = FALSE;
@@ -102,9 +104,10 @@ std::string describe(HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
   std::string text = win32::system_error(code, static_cast<DWORD>(result));
-  // system_error's "what: system error N (message)" without the decimal number.
+  // system_error's "what: system error N (message)" as "0x...: message".
   auto open = text.find(" (");
-  return open == std::string::npos ? std::string(code) : std::string(code) + text.substr(open);
+  if (open == std::string::npos || text.back() != ')') return code;
+  return std::string(code) + ": " + text.substr(open + 2, text.size() - open - 3);
 }
 
 void use_engine(CreateEnvironment create) { injected = create; }

@@ -279,7 +279,11 @@ TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
   EXPECT_EQ(program.wait(), 1);
   const std::string text = read_file(errors);
   EXPECT_EQ(text.rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u) << text;
-  EXPECT_NE(text.find("Microsoft Edge WebView2 runtime"), std::string::npos) << text;
+#if TOVRA_WEBVIEW2
+  EXPECT_NE(text.find("the Microsoft Edge WebView2 runtime is not installed"), std::string::npos) << text;
+#else
+  EXPECT_NE(text.find("made without the WebView2 SDK"), std::string::npos) << text;
+#endif
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
