@@ -93,6 +93,12 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
   // over GPU compositing: background_throttling and hardware_acceleration
   // are the engine's to decide.
 
+  // The engine places its pop-ups (menus, lists, tooltips) from the window's
+  // position, which it learns of only when told.
+  (void)window_.on_event([controller = controller_, alive = alive_](const WindowEvent& event) {
+    if (*alive && event.kind == WindowEvent::Kind::moved) controller->NotifyParentWindowPositionChanged();
+  });
+
   double scale = window_.scale_factor().ok() ? *window_.scale_factor() : 1.0;
   bounds_.left = to_physical(options.position.x, scale);
   bounds_.top = to_physical(options.position.y, scale);

@@ -312,7 +312,10 @@ class Controller final : public Stub_ICoreWebView2Controller4, public ComObject<
     record(view_->name() + "\tput_DefaultBackgroundColor\t" + text);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    record(view_->name() + "\tNotifyParentWindowPositionChanged");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Close() override {
     record(view_->name() + "\tClose");
     return S_OK;

@@ -181,6 +181,17 @@ TEST(Wv2Layout, BothControllersTakeTheirBoundsFromTheLayout) {
            same(content().bounds(), rect(0, 32, static_cast<LONG>(target.width), static_cast<LONG>(target.height) - 32));
   };
   EXPECT_TRUE(eventually(laid_out)) << text(title_bar().bounds()) << " " << text(content().bounds());
+
+  // A move is told to both controllers, whose bounds stay relative to the window.
+  const std::size_t told = calls_starting("view1\tNotifyParentWindowPositionChanged").size() +
+                           calls_starting("view2\tNotifyParentWindowPositionChanged").size();
+  ASSERT_TRUE(window->set_position({60, 50}).ok());
+  EXPECT_TRUE(eventually([&] {
+    return calls_starting("view1\tNotifyParentWindowPositionChanged").size() +
+               calls_starting("view2\tNotifyParentWindowPositionChanged").size() >=
+           told + 2;
+  }));
+  EXPECT_TRUE(same(title_bar().bounds(), rect(0, 0, static_cast<LONG>(target.width), 32)));
 }
 
 TEST(Wv2Navigation, AnotherSiteIsCancelledAndGoesToTheBrowser) {
