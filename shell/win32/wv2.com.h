@@ -22,8 +22,8 @@ namespace tovra::shell::wv2 {
 
 using Microsoft::WRL::ComPtr;
 
-// A reference-counted object that answers QueryInterface for IUnknown and
-// for the interfaces listed (each with its identifier).
+// The reference count of a COM object of ours, which starts at one (for
+// the ComPtr that takes it) and deletes the object at zero.
 template <class Self>
 class ComObject {
  public:
@@ -42,6 +42,8 @@ class ComObject {
   std::atomic<ULONG> references_{1};
 };
 
+// IUnknown for a ComObject: QueryInterface answers IUnknown and the
+// interfaces listed, each by its identifier.
 #define TOVRA_COM_UNKNOWN(...)                                                                   \
   ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }                                \
   ULONG STDMETHODCALLTYPE Release() override { return release(); }                               \
