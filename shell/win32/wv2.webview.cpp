@@ -262,9 +262,11 @@ void Wv2WebView::navigation_completed(ICoreWebView2NavigationCompletedEventArgs*
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (FAILED(args->get_IsSuccess(&success))) return;
   navigating_.clear();
+  // The engine keeps a record of what the page loaded under the address the
+  // load started from: cleared now, and again when the next page starts.
   if (current_secret_) {
-    secret_cached_ = true;
     forget_secret_address();
+    secret_cached_ = true;
   }
   if (success) {
     if (on_page_load_) on_page_load_(true);

@@ -185,7 +185,10 @@ TEST(Wv2Layout, BothControllersTakeTheirBoundsFromTheLayout) {
   // A move is told to both controllers, whose bounds stay relative to the window.
   const std::size_t told = calls_starting("view1\tNotifyParentWindowPositionChanged").size() +
                            calls_starting("view2\tNotifyParentWindowPositionChanged").size();
-  ASSERT_TRUE(window->set_position({60, 50}).ok());
+  auto from = window->outer_position();
+  ASSERT_TRUE(from.ok());
+  const PhysicalPosition to{from->x == 60 ? 100 : 60, from->y == 50 ? 90 : 50};
+  ASSERT_TRUE(window->set_position(to).ok());
   EXPECT_TRUE(eventually([&] {
     return calls_starting("view1\tNotifyParentWindowPositionChanged").size() +
                calls_starting("view2\tNotifyParentWindowPositionChanged").size() >=
@@ -350,6 +353,11 @@ TEST(Wv2Navigation, ASecretAddressIsLoadedWithoutCachingAndTheCacheCleared) {
   auto cleared = calls_starting("view2\tClearBrowsingData\t");
   ASSERT_GT(cleared.size(), clears);
   EXPECT_EQ(cleared.back(), "view2\tClearBrowsingData\t256");  // the disk cache
+  // Once more as the next page starts, and then no more.
+  EXPECT_TRUE(content().start_navigation(web("/inicio")));
+  EXPECT_EQ(calls_starting("view2\tClearBrowsingData\t").size(), cleared.size() + 1);
+  EXPECT_TRUE(content().start_navigation(web("/otra")));
+  EXPECT_EQ(calls_starting("view2\tClearBrowsingData\t").size(), cleared.size() + 1);
 }
 
 }  // namespace
