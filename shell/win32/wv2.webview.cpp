@@ -4,6 +4,7 @@
 #include "wv2.webview.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "tovra/shell/local_pages.h"
 #include "win32.tasks.h"
@@ -135,7 +136,7 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
                                     })
                                     .Get(),
                                 &token);
-  view_->add_NavigationCompleted(handler<ICoreWebView2NavigationCompletedEventHandler>(
+  completed_registration_ = view_->add_NavigationCompleted(handler<ICoreWebView2NavigationCompletedEventHandler>(
                                      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
                                        navigation_completed(args);
                                        return S_OK;
@@ -223,7 +224,14 @@ Status Wv2WebView::watch_load_failures(std::function<void(WebView&, const LoadFa
   watcher_ = std::move(watcher);
   // Installed from the message loop, after the current handler has returned.
   win32::post_task([this, alive = alive_] {
-    if (*alive) watching_ = true;
+    if (!*alive) return;
+    // The event the watcher hangs on was refused by the engine: the view
+    // runs on without a watcher.
+    if (FAILED(completed_registration_)) {
+      std::fprintf(stderr, "[desktop] could not watch page loads: %s\n", describe(completed_registration_).c_str());
+      return;
+    }
+    watching_ = true;
   });
   return {};
 }

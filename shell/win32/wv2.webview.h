@@ -64,6 +64,7 @@ class Wv2WebView final : public WebView {
   std::function<void(WebView&, const LoadFailure&)> watcher_;
   CommandDispatch dispatch_;
   bool watching_ = false;
+  HRESULT completed_registration_ = E_FAIL;  // the engine's answer to the completion event's handler
   std::string navigating_;  // the top-level navigation under way
   std::string referrer_;    // its request's Referer
   // The next navigation to start was asked for as a secret; the current one

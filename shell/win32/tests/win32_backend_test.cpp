@@ -292,11 +292,15 @@ TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
 // tovra.exe would; the real tovra.exe, launched again, hands over before it
 // ever looks for the runtime, and the running window comes to the front.
 TEST(Win32Program, ALaterLaunchHandsOverToTheProgramWithTheFakeEngine) {
-  const fs::path log = testing::make_temp_dir("win32-fake-engine-") / "engine.log";
+  const fs::path folder = testing::make_temp_dir("win32-fake-engine-");
+  const fs::path log = folder / "engine.log", control = folder / "control";
+  fs::create_directories(control);
   testing::set_env("TOVRA_FAKE_WEBVIEW2_LOG", log.string());
+  testing::set_env("TOVRA_FAKE_WEBVIEW2_CONTROL", control.string());
   testing::use_fresh_config_home();
   Process running = start(program_dir() / TOVRA_FAKE_ENGINE_PROGRAM, {});
   testing::unset_env("TOVRA_FAKE_WEBVIEW2_LOG");
+  testing::unset_env("TOVRA_FAKE_WEBVIEW2_CONTROL");
   ASSERT_NE(running.handle, nullptr);
   auto focused = [&] {
     const std::vector<std::string> lines = lines_of(log);
@@ -305,6 +309,18 @@ TEST(Win32Program, ALaterLaunchHandsOverToTheProgramWithTheFakeEngine) {
   ASSERT_TRUE(wait_for([&] { return focused() == 1; })) << read_file(log);
   const std::vector<std::string> lines = lines_of(log);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "view2\tNavigate\thttp://tovra.localhost/index.html"), lines.end());
+
+  // A command file: the page starts a navigation to a web app page, which
+  // the program lets through and the fake "loads"; the file is then gone.
+  const std::string page = std::string(TOVRA_FAKE_ENGINE_WEB_URL) + "/inicio";
+  std::ofstream(control / "1.cmd") << "navigate-start view2 " << page << "\r\nno-such-command\n";
+  auto has_line = [&](const std::string& wanted) {
+    const std::vector<std::string> now = lines_of(log);
+    return std::find(now.begin(), now.end(), wanted) != now.end();
+  };
+  EXPECT_TRUE(wait_for([&] { return has_line("view2\tNavigationCompleted\t" + page + "\tsuccess"); })) << read_file(log);
+  EXPECT_TRUE(wait_for([&] { return has_line("control\tunknown\tno-such-command"); })) << read_file(log);
+  EXPECT_FALSE(fs::exists(control / "1.cmd"));
 
   const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
   Process later = start(program_dir() / TOVRA_PROGRAM, {"tovra://auth?code=x"}, errors);
