@@ -28,8 +28,7 @@ std::string_view reason_text(shell::ProcessEndReason reason) {
 }
 
 bool is_connection_page(const url::Url& address) {
-  return address.scheme() == shell::kLocalPageScheme && address.host() == shell::kLocalPageHost &&
-         address.path() == kConnectionPagePath;
+  return shell::is_local_page(address) && address.path() == kConnectionPagePath;
 }
 
 std::optional<std::string> first_query_value(const url::Url& address, std::string_view name) {

@@ -16,6 +16,7 @@
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
 #include "tovra/testing/system.h"
+#include "tovra/testing/local_page_origin.h"
 #include "window/window_state.h"
 
 namespace tovra {
@@ -58,7 +59,7 @@ TEST(Run, RegistersServicesStateAndPages) {
   EXPECT_NE(dynamic_cast<window::WindowStateService*>(app.services()[3].get()), nullptr);
   EXPECT_EQ(app.state<signin::PendingLogin>().take(), std::nullopt);
 
-  auto page = app.serve_local_page("tovra-app://tovra.localhost/");
+  auto page = app.serve_local_page(TOVRA_LOCAL_PAGE_ORIGIN "/");
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->content_type, "text/html");

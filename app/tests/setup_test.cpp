@@ -14,6 +14,7 @@
 #include "config/page_store.h"
 #include "navigation/navigation_policy.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/local_page_origin.h"
 
 namespace tovra {
 namespace {
@@ -76,7 +77,7 @@ TEST(Setup, WindowAndViewOptions) {
   const auto& content = app->fake_webview("main")->options();
   EXPECT_EQ(content.first_page, "index.html");
   EXPECT_TRUE(content.hardware_acceleration);
-  EXPECT_EQ(app->fake_webview("main")->address(), "tovra-app://tovra.localhost/index.html");
+  EXPECT_EQ(app->fake_webview("main")->address(), TOVRA_LOCAL_PAGE_ORIGIN "/index.html");
   EXPECT_EQ(content.engine_arguments, engine_arguments);
   EXPECT_FALSE(content.drag_drop);
   EXPECT_FALSE(content.drag_regions);  // the web app's own markup moves nothing
@@ -134,7 +135,7 @@ TEST(Setup, TheContentViewNamesTheOriginsWhosePagesStay) {
   ASSERT_TRUE(app.start().ok());
   EXPECT_TRUE(app.fake_webview("titlebar")->options().top_level_origins.empty());
   const auto& origins = app.fake_webview("main")->options().top_level_origins;
-  EXPECT_THAT(origins, ElementsAre("https://tovra.app", "tovra-app://tovra.localhost", "http://localhost:5173"));
+  EXPECT_THAT(origins, ElementsAre("https://tovra.app", TOVRA_LOCAL_PAGE_ORIGIN "", "http://localhost:5173"));
 
   for (const char* text : {"https://tovra.app/x?y#z", "https://TOVRA.app:443/", "https://user@tovra.app/",
                            "http://tovra.app/", "https://tovra.app:8443/", "https://www.tovra.app/",
@@ -248,8 +249,8 @@ TEST(Setup, EachViewComesBackWhenItsWebProcessEnds) {
   content->end_process(shell::ProcessEndReason::out_of_memory);
   testing::internal::GetCapturedStderr();
   EXPECT_THAT(app->calls(),
-              ElementsAre("view titlebar navigate tovra-app://tovra.localhost/titlebar.html",
-                          "view main navigate tovra-app://tovra.localhost/index.html?volver=" +
+              ElementsAre("view titlebar navigate " TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html",
+                          "view main navigate " TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=" +
                               url::form_urlencode(page->href())));
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "config/page_store.h"
+#include "tovra/testing/local_page_origin.h"
 
 namespace tovra::config {
 namespace {
@@ -72,14 +73,14 @@ TEST(PageStore, GetDecodesOrAnswersNothing) {
 
 TEST(PageStore, RequestKeys) {
   const std::pair<const char*, const char*> cases[] = {
-      {"tovra-app://tovra.localhost/index.html?volver=https%3A%2F%2Fx.test%2F", "/index.html"},
-      {"tovra-app://tovra.localhost/titlebar.html#top", "/titlebar.html"},
-      {"tovra-app://tovra.localhost/", "/index.html"},
-      {"tovra-app://tovra.localhost", "/index.html"},
-      {"tovra-app://tovra.localhost/titlebar%2Ehtml", "/titlebar.html"},
-      {"tovra-app://tovra.localhost/a%2Fb", "/a/b"},
-      {"tovra-app://tovra.localhost//docs\\\\guide/", "/docs/guide"},
-      {"tovra-app://tovra.localhost/%zz%4", "/%zz%4"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=https%3A%2F%2Fx.test%2F", "/index.html"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html#top", "/titlebar.html"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/", "/index.html"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "", "/index.html"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar%2Ehtml", "/titlebar.html"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/a%2Fb", "/a/b"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "//docs\\\\guide/", "/docs/guide"},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/%zz%4", "/%zz%4"},
       {"/titlebar", "/titlebar"},
   };
   for (auto [address, key] : cases) EXPECT_EQ(request_key(address), key) << address;
@@ -88,22 +89,22 @@ TEST(PageStore, RequestKeys) {
 TEST(PageStore, ServesWithFallbacks) {
   PageStore store(fixture().entries);
   const std::pair<const char*, const std::string*> cases[] = {
-      {"tovra-app://tovra.localhost/index.html?volver=https%3A%2F%2Ftovra.app%2Fa%3Fb%3D1#c", &kIndex},
-      {"tovra-app://tovra.localhost/", &kIndex},
-      {"tovra-app://tovra.localhost", &kIndex},
-      {"tovra-app://tovra.localhost/titlebar.html", &kTitlebar},
-      {"tovra-app://tovra.localhost/titlebar", &kTitlebar},
-      {"tovra-app://tovra.localhost/titlebar.html/", &kTitlebar},
-      {"tovra-app://tovra.localhost/TITLEBAR.HTML", &kIndex},
-      {"tovra-app://tovra.localhost/no/such/page", &kIndex},
-      {"tovra-app://tovra.localhost/titlebar%2Ehtml", &kTitlebar},
-      {"tovra-app://tovra.localhost/%2Ftitlebar.html", &kTitlebar},
-      {"tovra-app://tovra.localhost/\\titlebar.html", &kTitlebar},
-      {"tovra-app://tovra.localhost/docs", &kDocs},
-      {"tovra-app://tovra.localhost/docs\\", &kDocs},
-      {"tovra-app://tovra.localhost/docs\\index", &kDocs},
-      {"tovra-app://tovra.localhost/../index.html", &kIndex},
-      {"tovra-app://tovra.localhost/truncated.html", &kIndex},  // does not decode: the last fallback
+      {TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=https%3A%2F%2Ftovra.app%2Fa%3Fb%3D1#c", &kIndex},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/", &kIndex},
+      {TOVRA_LOCAL_PAGE_ORIGIN "", &kIndex},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html", &kTitlebar},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar", &kTitlebar},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html/", &kTitlebar},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/TITLEBAR.HTML", &kIndex},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/no/such/page", &kIndex},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar%2Ehtml", &kTitlebar},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/%2Ftitlebar.html", &kTitlebar},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/\\titlebar.html", &kTitlebar},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/docs", &kDocs},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/docs\\", &kDocs},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/docs\\index", &kDocs},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/../index.html", &kIndex},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/truncated.html", &kIndex},  // does not decode: the last fallback
   };
   for (auto [address, body] : cases) {
     auto response = store.serve(address);
@@ -114,23 +115,23 @@ TEST(PageStore, ServesWithFallbacks) {
 
 TEST(PageStore, ResponseHeaders) {
   PageStore store(fixture().entries);
-  auto response = store.serve("tovra-app://tovra.localhost/titlebar.html");
+  auto response = store.serve(TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html");
   EXPECT_EQ(response.content_type, "text/html");
   // The local page origin may read the pages; no content-security policy is added.
   EXPECT_THAT(response.headers, ::testing::ElementsAre(::testing::Pair(
-                                    "Access-Control-Allow-Origin", "tovra-app://tovra.localhost")));
+                                    "Access-Control-Allow-Origin", TOVRA_LOCAL_PAGE_ORIGIN "")));
 }
 
 TEST(PageStore, MissingPageIsA500) {
   Table table({{"/index.html", "broken"}, {"/titlebar.html", compress(kTitlebar)}});
   PageStore store(table.entries);
-  auto response = store.serve("tovra-app://tovra.localhost/nothing/here?x=1");
+  auto response = store.serve(TOVRA_LOCAL_PAGE_ORIGIN "/nothing/here?x=1");
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.body, "asset not found: /nothing/here");
-  EXPECT_EQ(store.serve("tovra-app://tovra.localhost/titlebar").status, 200);
+  EXPECT_EQ(store.serve(TOVRA_LOCAL_PAGE_ORIGIN "/titlebar").status, 200);
 
   PageStore empty({});
-  EXPECT_EQ(empty.serve("tovra-app://tovra.localhost/").body, "asset not found: /index.html");
+  EXPECT_EQ(empty.serve(TOVRA_LOCAL_PAGE_ORIGIN "/").body, "asset not found: /index.html");
 }
 
 TEST(PageStore, EmbeddedTableHoldsEveryPageAsWritten) {

@@ -7,6 +7,7 @@
 
 #include "navigation/download_names.h"
 #include "navigation/download_policy.h"
+#include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
 namespace {
@@ -124,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"navigation without a Referer", true, std::nullopt, kPage, "https://tovra.app/export", Dd::not_the_web_app},
         StartCase{"top navigated by another site's frame", true, "https://ads.example/", kPage,
                   "https://tovra.app/export", Dd::not_the_web_app},
-        StartCase{"navigation from the connection page", true, "tovra-app://tovra.localhost/index.html",
-                  "tovra-app://tovra.localhost/index.html", "https://tovra.app/export", Dd::not_the_web_app},
+        StartCase{"navigation from the connection page", true, TOVRA_LOCAL_PAGE_ORIGIN "/index.html",
+                  TOVRA_LOCAL_PAGE_ORIGIN "/index.html", "https://tovra.app/export", Dd::not_the_web_app},
         // A link or script download: the asking document must be the top one.
         StartCase{"the top page's link", false, kPage, kPage, "https://tovra.app/f.pdf", Dd::save},
         StartCase{"the top page at a fragment", false, kPage, kPage + "#parte", "https://tovra.app/f.pdf", Dd::save},

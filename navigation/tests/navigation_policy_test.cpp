@@ -13,6 +13,8 @@
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
+#include "tovra/shell/local_pages.h"
+#include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
 namespace {
@@ -38,6 +40,9 @@ TEST_P(DecideNavigation, FirstApplicableRuleDecides) {
       << c.target;
 }
 
+// Windows serves the local pages over plain http.
+constexpr bool kLocalOverHttp = shell::kLocalPageScheme == "http";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DecideNavigation,
     testing::Values(
@@ -48,14 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Same host under another scheme or port, or a subdomain: not the web app.
         Case{"http://tovra.app/", D::open_in_browser}, Case{"https://tovra.app:8443/", D::open_in_browser},
         Case{"https://www.tovra.app/", D::open_in_browser}, Case{"wss://tovra.app/", D::open_in_browser},
-        // Local pages: their scheme with their host. Either one alone is some
-        // other address (the host name under http(s) reaches local services).
-        Case{"tovra-app://tovra.localhost/index.html", D::stay},
-        Case{"tovra-app://tovra.localhost/index.html?volver=https%3A%2F%2Ftovra.app%2Fx", D::stay},
-        Case{"tovra-app://tovra.localhost/titlebar.html", D::stay}, Case{"TOVRA-APP://tovra.localhost/", D::stay},
+        // Local pages: their scheme with their host (on Windows plain http on
+        // the default port). Either one alone is some other address (the
+        // host name under another scheme reaches local services).
+        Case{TOVRA_LOCAL_PAGE_ORIGIN "/index.html", D::stay},
+        Case{TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=https%3A%2F%2Ftovra.app%2Fx", D::stay},
+        Case{TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html", D::stay},
+        Case{"TOVRA-APP://tovra.localhost/", kLocalOverHttp ? D::open_in_browser : D::stay},
         Case{"tovra-app://elsewhere/", D::open_in_browser},
-        Case{"tovra-app://tovra.localhost.evil.example/", D::open_in_browser},
-        Case{"http://tovra.localhost/index.html", D::open_in_browser},
+        Case{TOVRA_LOCAL_PAGE_ORIGIN ".evil.example/", D::open_in_browser},
+        Case{"http://tovra.localhost/index.html", kLocalOverHttp ? D::stay : D::open_in_browser},
         Case{"http://tovra.localhost:8080/index.html", D::open_in_browser},
         Case{"https://tovra.localhost/", D::open_in_browser}, Case{"ws://tovra.localhost/", D::open_in_browser},
         Case{"http://tovra.localhost.evil.example/", D::open_in_browser},
@@ -135,7 +142,7 @@ TEST_F(Hooks, PolicyStaysOpensOrStartsTheSignIn) {
   };
   const std::vector<HookCase> cases = {
       {web("/inicio?x=1#y"), true, {}, false},
-      {"tovra-app://tovra.localhost/index.html?volver=x", true, {}, false},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=x", true, {}, false},
       {"about:blank", true, {}, false},
       {"https://example.com/a b", false, {"https://example.com/a%20b"}, false},
       {"mailto:ayuda@tovra.app", false, {"mailto:ayuda@tovra.app"}, false},
@@ -164,7 +171,7 @@ TEST_F(Hooks, AWaitingCompletionGoesFirstWhenTheViewHeadsForTheWebApp) {
   ASSERT_TRUE(held.ok());
   app_.state<signin::PendingCompletion>().replace(*held);
   // Local pages and other sites leave it waiting.
-  for (const std::string& other : {std::string("tovra-app://tovra.localhost/index.html?volver=x"),
+  for (const std::string& other : {std::string(TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=x"),
                                    std::string("about:blank"), std::string("https://example.com/")}) {
     auto target = url::Url::parse(other);
     ASSERT_TRUE(target.ok());

@@ -11,6 +11,7 @@
 #include "app/web_url.h"
 #include "signin/pending_completion.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
 namespace {
@@ -52,7 +53,7 @@ TEST_P(FallbackFor, OnlyNetworkFailuresOfTheWebAppLeadBack) {
   }
 }
 
-const std::string kConnectionPage = "tovra-app://tovra.localhost/index.html?volver=";
+const std::string kConnectionPage = TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=";
 const std::string kSession = "https://tovra.app/api/desktop/session?code=c0de&verifier=v3r1f13r";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"https://tovra.app/x", LoadError::other, std::nullopt, ""},
         FailureCase{"https://example.com/", LoadError::cannot_connect, std::nullopt, ""},
         FailureCase{"http://tovra.app/", LoadError::cannot_connect, std::nullopt, ""},
-        FailureCase{"tovra-app://tovra.localhost/index.html", LoadError::cannot_connect, std::nullopt, ""},
+        FailureCase{TOVRA_LOCAL_PAGE_ORIGIN "/index.html", LoadError::cannot_connect, std::nullopt, ""},
         FailureCase{"about:blank", LoadError::cannot_connect, std::nullopt, ""},
         FailureCase{"not a url", LoadError::cannot_connect, std::nullopt, ""},
         FailureCase{"", LoadError::disconnected, std::nullopt, ""},
@@ -117,7 +118,7 @@ class OnPageLoadFailed : public testing::Test {
 
 TEST_F(OnPageLoadFailed, SendsTheViewToTheConnectionPageEachTime) {
   std::string page = web_url().origin().serialize() + "/tablero";
-  std::string fallback = "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(page);
+  std::string fallback = TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=" + url::form_urlencode(page);
   testing::internal::CaptureStderr();
   fail({page, LoadError::connection_reset, "reset"});
   fail({page, LoadError::cancelled, "cancelled"});
@@ -139,7 +140,7 @@ TEST_F(OnPageLoadFailed, KeepsTheLatestSecretInMemoryAndShowsThePageOnlyTheWebUr
   const std::string origin = web_url().origin().serialize();
   const std::string first = origin + "/api/desktop/session?code=one&verifier=first";
   const std::string second = origin + "/api/desktop/session?code=two&verifier=second";
-  const std::string fallback = "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(web_url().href());
+  const std::string fallback = TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=" + url::form_urlencode(web_url().href());
   testing::internal::CaptureStderr();
   fail({first, LoadError::cannot_connect, "refused", true});
   fail({second, LoadError::cannot_connect, "refused", true});

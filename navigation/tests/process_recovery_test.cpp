@@ -10,6 +10,7 @@
 
 #include "app/web_url.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
 namespace {
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 using shell::ProcessEndReason;
 using shell::ProcessGone;
 
-const std::string kConnectionPage = "tovra-app://tovra.localhost/index.html";
+const std::string kConnectionPage = TOVRA_LOCAL_PAGE_ORIGIN "/index.html";
 
 TEST(CrashHistory, TheThirdEndWithinAMinuteIsOneTooMany) {
   const struct {
@@ -67,7 +68,7 @@ TEST(ReturnTarget, OnlyAWebAppPageWithoutSecretsIsComeBackTo) {
       {page, false, std::nullopt},
       {kConnectionPage, false, std::nullopt},
       {kConnectionPage + "?esperar=1", false, std::nullopt},
-      {"tovra-app://tovra.localhost/titlebar.html?volver=https%3A%2F%2Ftovra.app%2Fx", false, std::nullopt},
+      {TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html?volver=https%3A%2F%2Ftovra.app%2Fx", false, std::nullopt},
       {"https://tovra.app.evil.test/", false, std::nullopt},
       {"http://tovra.app/", false, std::nullopt},
       {"https://accounts.google.com/o/oauth2/auth", false, std::nullopt},
@@ -176,7 +177,7 @@ TEST(ReloadTitleBar, LoadsTheTitleBarPageAgainEachTime) {
   EXPECT_EQ(testing::internal::GetCapturedStderr().size(),
             4 * std::string("[desktop] the web process of the view titlebar ended (crashed)\n").size());
   EXPECT_EQ(app.calls_starting_with("view titlebar navigate"),
-            std::vector<std::string>(4, "view titlebar navigate tovra-app://tovra.localhost/titlebar.html"));
+            std::vector<std::string>(4, "view titlebar navigate " TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "signin/pkce.h"
 #include "tovra/shell/fake.h"
 #include "tovra/testing/system.h"
+#include "tovra/testing/local_page_origin.h"
 #include "window/window_state_file.h"
 
 namespace tovra::signin {
@@ -84,7 +85,7 @@ TEST(DesktopFlow, ALinkWhileTheWebAppIsDownCompletesOnceItAnswersWithoutShowingT
   // The web app cannot be reached: the connection page returns to the web URL.
   content.fail_load({session, shell::LoadError::cannot_connect, "refused", true});
   const std::string connection_page =
-      "tovra-app://tovra.localhost/index.html?volver=" + url::form_urlencode(web_url().href());
+      TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=" + url::form_urlencode(web_url().href());
   EXPECT_EQ(content.address(), connection_page);
 
   // It answers again: the connection page heads for the web URL, and the
@@ -117,7 +118,7 @@ TEST(DesktopFlow, OnlyTheTitleBarsLocalPageMayCallWindowCommands) {
   };
   EXPECT_FALSE(app.invoke(from("main", "https://tovra.app/")).ok());
   EXPECT_FALSE(app.fake_window("main")->maximized());
-  EXPECT_TRUE(app.invoke(from("titlebar", "tovra-app://tovra.localhost/titlebar.html")).ok());
+  EXPECT_TRUE(app.invoke(from("titlebar", TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html")).ok());
   EXPECT_TRUE(app.fake_window("main")->maximized());
 }
 

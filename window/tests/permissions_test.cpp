@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tovra/shell/fake.h"
+#include "tovra/shell/local_pages.h"
+#include "tovra/testing/local_page_origin.h"
 #include "window/commands.h"
 #include "window/label_pattern.h"
 
@@ -42,7 +44,7 @@ TEST(LabelPattern, GlobCases) {
     EXPECT_EQ(label_matches(c.pattern, c.label), c.matches) << c.pattern << " vs " << c.label;
 }
 
-const std::string kTitlebarPage = "tovra-app://tovra.localhost/titlebar.html";
+const std::string kTitlebarPage = TOVRA_LOCAL_PAGE_ORIGIN "/titlebar.html";
 
 shell::InvokeRequest call(std::string command, std::string view, std::string page,
                           bool main_frame = true) {
@@ -63,16 +65,19 @@ TEST(ProgramTable, AllowsExactlyTheSixCommandsToTheLocalTitleBar) {
   };
   const std::vector<Caller> callers = {
       {"titlebar", kTitlebarPage, true, true},
-      {"titlebar", "tovra-app://tovra.localhost/index.html?volver=x", true, true},
+      {"titlebar", TOVRA_LOCAL_PAGE_ORIGIN "/index.html?volver=x", true, true},
       {"titlebar", kTitlebarPage, false, false},  // a child frame is never the local page
       {"main", kTitlebarPage, true, false},
-      {"main", "tovra-app://tovra.localhost/index.html", true, false},
+      {"main", TOVRA_LOCAL_PAGE_ORIGIN "/index.html", true, false},
       {"main", "https://tovra.app/", true, false},
       {"Titlebar", kTitlebarPage, true, false},
       {"titlebar2", kTitlebarPage, true, false},
       {"titlebar", "https://tovra.app/", true, false},
-      {"titlebar", "http://tovra.localhost/titlebar.html", true, false},
-      {"titlebar", "tovra-app://tovra.localhost.evil.example/titlebar.html", true, false},
+      // http on the local page host: the local page origin on Windows only,
+      // and there on its default port only.
+      {"titlebar", "http://tovra.localhost/titlebar.html", true, shell::kLocalPageScheme == "http"},
+      {"titlebar", "http://tovra.localhost:8080/titlebar.html", true, false},
+      {"titlebar", TOVRA_LOCAL_PAGE_ORIGIN ".evil.example/titlebar.html", true, false},
       {"titlebar", "tovra-app://other/titlebar.html", true, false},
       {"titlebar", "not an address", true, false},
   };
@@ -168,7 +173,7 @@ TEST_F(Commands, RefusedCallsDoNothingAndNameTheCommand) {
   for (const auto& [command, view, page] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
            {"minimize", "main", "https://tovra.app/"},
-           {"minimize", "main", "tovra-app://tovra.localhost/index.html"},
+           {"minimize", "main", TOVRA_LOCAL_PAGE_ORIGIN "/index.html"},
            {"close", "titlebar", "https://tovra.app/"},
            {"maximize", "titlebar", kTitlebarPage},
            {"open", "titlebar", kTitlebarPage}}) {

@@ -3,6 +3,7 @@
 // program, later launches handed over to it, the window-state file in the
 // roaming folder, the opener's refusals and the executable's stop while web
 // views are missing.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -269,14 +270,73 @@ TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
   }
 }
 
-TEST(Win32Program, StopsWithTheSetupErrorWhileWebViewsAreMissing) {
+// No registry serves the WebView2 runtime: the real program meets its
+// absence here, after the single-instance guard has let it through.
+TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
   const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
   Process program = start(program_dir() / TOVRA_PROGRAM, {}, errors);
   ASSERT_NE(program.handle, nullptr);
   EXPECT_EQ(program.wait(), 1);
-  EXPECT_EQ(read_file(errors).rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u)
-      << read_file(errors);
+  const std::string text = read_file(errors);
+  EXPECT_EQ(text.rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u) << text;
+#if TOVRA_WEBVIEW2
+  EXPECT_NE(text.find("the Microsoft Edge WebView2 runtime is not installed"), std::string::npos) << text;
+#else
+  EXPECT_NE(text.find("made without the WebView2 SDK"), std::string::npos) << text;
+#endif
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
+
+#ifdef TOVRA_FAKE_ENGINE_PROGRAM
+// The program with the fake engine holds the single-instance guard as
+// tovra.exe would; the real tovra.exe, launched again, hands over before it
+// ever looks for the runtime, and the running window comes to the front.
+TEST(Win32Program, ALaterLaunchHandsOverToTheProgramWithTheFakeEngine) {
+  const fs::path folder = testing::make_temp_dir("win32-fake-engine-");
+  const fs::path log = folder / "engine.log", control = folder / "control";
+  fs::create_directories(control);
+  testing::set_env("TOVRA_FAKE_WEBVIEW2_LOG", log.string());
+  testing::set_env("TOVRA_FAKE_WEBVIEW2_CONTROL", control.string());
+  testing::use_fresh_config_home();
+  Process running = start(program_dir() / TOVRA_FAKE_ENGINE_PROGRAM, {});
+  testing::unset_env("TOVRA_FAKE_WEBVIEW2_LOG");
+  testing::unset_env("TOVRA_FAKE_WEBVIEW2_CONTROL");
+  ASSERT_NE(running.handle, nullptr);
+  auto focused = [&] {
+    const std::vector<std::string> lines = lines_of(log);
+    return std::count(lines.begin(), lines.end(), std::string("view2\tMoveFocus\t0"));
+  };
+  ASSERT_TRUE(wait_for([&] { return focused() == 1; })) << read_file(log);
+  const std::vector<std::string> lines = lines_of(log);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "view2\tNavigate\thttp://tovra.localhost/index.html"), lines.end());
+
+  // A command file: the page starts a navigation to a web app page, which
+  // the program lets through and the fake "loads"; the file is then gone.
+  const std::string page = std::string(TOVRA_FAKE_ENGINE_WEB_URL) + "/inicio";
+  std::ofstream(control / "1.cmd") << "navigate-start view2 " << page << "\r\nno-such-command\n";
+  auto has_line = [&](const std::string& wanted) {
+    const std::vector<std::string> now = lines_of(log);
+    return std::find(now.begin(), now.end(), wanted) != now.end();
+  };
+  EXPECT_TRUE(wait_for([&] { return has_line("view2\tNavigationCompleted\t" + page + "\tsuccess"); })) << read_file(log);
+  EXPECT_TRUE(wait_for([&] { return has_line("control\tunknown\tno-such-command"); })) << read_file(log);
+  EXPECT_FALSE(fs::exists(control / "1.cmd"));
+
+  const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
+  Process later = start(program_dir() / TOVRA_PROGRAM, {"tovra://auth?code=x"}, errors);
+  ASSERT_NE(later.handle, nullptr);
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(read_file(errors), "");
+  EXPECT_EQ(top_level_windows(L"TovraWindow"), 1);
+  // show_main_window focuses the content view again.
+  EXPECT_TRUE(wait_for([&] { return focused() == 2; })) << read_file(log);
+
+  HWND window = FindWindowW(L"TovraWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.wait(), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace tovra::shell::win32
