@@ -1,0 +1,277 @@
+// What the installer's tests do with the system: processes, known folders,
+// the registry, files and shortcut files.
+#pragma once
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win32.text.h"
+
+namespace tovra::installer_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The machine may be slow and shared: every wait polls up to this long.
+constexpr auto kPatience = 30s;
+
+inline bool wait_for(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+inline fs::path program_dir() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return fs::path(path).parent_path();
+}
+
+inline fs::path known_folder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  fs::path folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+inline std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+struct Process {
+  HANDLE handle = nullptr;
+  Process() = default;
+  explicit Process(HANDLE h) : handle(h) {}
+  Process(Process&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+  Process& operator=(Process&&) = delete;
+  // A process the test started does not outlive it: it would hold the
+  // test's output open.
+  ~Process() {
+    if (handle == nullptr) return;
+    if (WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) TerminateProcess(handle, 1);
+    CloseHandle(handle);
+  }
+  // The exit status, or -1 when it is still running at the deadline.
+  long wait() const {
+    if (WaitForSingleObject(handle, static_cast<DWORD>(kPatience / 1ms)) != WAIT_OBJECT_0) return -1;
+    DWORD status = 0;
+    GetExitCodeProcess(handle, &status);
+    return static_cast<long>(status);
+  }
+};
+
+// Quotes an argument that holds a space or is empty; the installers read
+// their own options ("/S") only unquoted.
+inline std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  return L"\"" + argument + L"\"";
+}
+
+// Starts `program` with the arguments (UTF-8).
+inline Process start(const fs::path& program, const std::vector<std::string>& arguments) {
+  std::wstring command_line = quoted(program.wstring());
+  for (const auto& argument : arguments) command_line += L" " + quoted(shell::win32::wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info))
+    return Process();
+  CloseHandle(info.hThread);
+  return Process(info.hProcess);
+}
+
+// The system's `start [/wait] FILE-OR-LINK`: it opens a shortcut or a link
+// through the shell, as a double click or a browser does; with /wait it ends
+// with the status of the program it started.
+inline Process run_start(const std::vector<std::string>& arguments, bool wait) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  std::vector<std::string> all;
+  if (wait) all.push_back("/wait");
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return start(fs::path(system) / "start.exe", all);
+}
+
+// The process that owns a window.
+inline Process process_of(HWND window) {
+  DWORD id = 0;
+  if (window == nullptr || GetWindowThreadProcessId(window, &id) == 0) return Process();
+  return Process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
+}
+
+inline fs::path process_path(const Process& process) {
+  wchar_t path[MAX_PATH];
+  DWORD size = MAX_PATH;
+  if (!QueryFullProcessImageNameW(process.handle, 0, path, &size)) return {};
+  return fs::path(std::wstring(path, size));
+}
+
+// Wine's HKEY_CLASSES_ROOT is the machine's classes alone: the user's
+// (HKCU\Software\Classes, where a per-user installer registers a link and
+// Windows merges them in) are not looked at, so no link registered there
+// opens anything. While it lives, a mirror shows the user's key of that name
+// in the machine's classes, as Windows' merged view would.
+class ClassesMirror {
+ public:
+  explicit ClassesMirror(std::wstring name) : key_(L"Software\\Classes\\" + std::move(name)) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str());
+    HKEY from = nullptr;
+    HKEY to = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &from) == ERROR_SUCCESS &&
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
+            ERROR_SUCCESS)
+      RegCopyTreeW(from, nullptr, to);
+    if (from != nullptr) RegCloseKey(from);
+    if (to != nullptr) RegCloseKey(to);
+  }
+  ~ClassesMirror() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str()); }
+  ClassesMirror(const ClassesMirror&) = delete;
+  ClassesMirror& operator=(const ClassesMirror&) = delete;
+
+ private:
+  std::wstring key_;
+};
+
+inline std::optional<std::wstring> registry_string(HKEY root, const std::wstring& key, const std::wstring& name) {
+  DWORD size = 0;
+  if (RegGetValueW(root, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(root, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  value.resize(wcsnlen(value.c_str(), value.size()));
+  return value;
+}
+
+inline bool key_exists(HKEY root, const std::wstring& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+// The program a shortcut file starts, as the shell reads it.
+inline std::wstring link_target(const fs::path& link) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::wstring target;
+  IShellLinkW* shell_link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&shell_link)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      wchar_t path[MAX_PATH] = L"";
+      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+          SUCCEEDED(shell_link->GetPath(path, MAX_PATH, nullptr, 0)))
+        target = path;
+      file->Release();
+    }
+    shell_link->Release();
+  }
+  return target;
+}
+
+// The application user model ID (System.AppUserModel.ID) in a shortcut
+// file's bytes, read as the link format lays it out (MS-SHLLINK): the
+// header, the item list, the location, the strings, then the extra data
+// blocks, among them the property store block (MS-PROPSTORE).
+inline std::optional<std::wstring> link_app_id(const std::string& bytes) {
+  std::size_t at = 0;
+  auto has = [&](std::size_t n) { return at + n <= bytes.size(); };
+  auto u16 = [&] {
+    std::uint16_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 2);
+    at += 2;
+    return v;
+  };
+  auto u32 = [&] {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    at += 4;
+    return v;
+  };
+  if (!has(76)) return std::nullopt;
+  at = 20;
+  const std::uint32_t flags = u32();
+  at = 76;
+  if (flags & 0x1) {  // HasLinkTargetIDList
+    if (!has(2)) return std::nullopt;
+    at += u16();
+  }
+  if (flags & 0x2) {  // HasLinkInfo: its size counts itself
+    if (!has(4)) return std::nullopt;
+    at += u32() - 4;
+  }
+  const std::size_t char_size = (flags & 0x80) ? 2 : 1;  // IsUnicode
+  for (std::uint32_t string_flag : {0x4u, 0x8u, 0x10u, 0x20u, 0x40u}) {
+    if (!(flags & string_flag)) continue;
+    if (!has(2)) return std::nullopt;
+    at += u16() * char_size;
+  }
+  const GUID app_model = {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}};
+  while (has(4)) {
+    const std::size_t block = at;
+    const std::uint32_t block_size = u32();
+    if (block_size < 8 || block + block_size > bytes.size()) break;  // the terminal block
+    if (u32() == 0xA0000009) {  // PropertyStoreDataBlock: serialized storages
+      while (at + 24 <= block + block_size) {
+        const std::size_t storage = at;
+        const std::uint32_t storage_size = u32();
+        if (storage_size < 24 || storage + storage_size > block + block_size) break;
+        const std::uint32_t version = u32();
+        GUID format{};
+        std::memcpy(&format, bytes.data() + at, sizeof format);
+        at += sizeof format;
+        while (version == 0x53505331 && at + 4 <= storage + storage_size) {
+          const std::size_t value = at;
+          const std::uint32_t value_size = u32();
+          if (value_size < 17 || value + value_size > storage + storage_size) break;
+          const std::uint32_t id = u32();
+          at += 1;  // reserved
+          const std::uint16_t type = u16();
+          at += 2;  // padding
+          if (IsEqualGUID(format, app_model) && id == 5 && type == VT_LPWSTR) {
+            const std::uint32_t length = u32();
+            if (length == 0 || at + length * 2 > value + value_size) return std::nullopt;
+            std::wstring text(length - 1, L'\0');
+            std::memcpy(text.data(), bytes.data() + at, (length - 1) * 2);
+            return text;
+          }
+          at = value + value_size;
+        }
+        at = storage + storage_size;
+      }
+    }
+    at = block + block_size;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tovra::installer_test
