@@ -8,6 +8,9 @@
 #include <cstdlib>
 
 #include "win32.text.h"
+#if TOVRA_WEBVIEW2
+#include "wv2.webview.h"
+#endif
 
 namespace tovra::shell::win32 {
 namespace {
@@ -48,6 +51,7 @@ Win32ShellApp::Win32ShellApp(AppParts parts, AppIdentity identity, LaunchContext
 }
 
 Win32ShellApp::~Win32ShellApp() {
+  views_.clear();
   windows_.clear();
   if (messages_ != nullptr) DestroyWindow(messages_);
 }
@@ -151,7 +155,11 @@ Window* Win32ShellApp::window(std::string_view label) {
   return nullptr;
 }
 
-WebView* Win32ShellApp::webview(std::string_view) { return nullptr; }
+WebView* Win32ShellApp::webview(std::string_view label) {
+  for (auto& v : views_)
+    if (v->label() == label) return v.get();
+  return nullptr;
+}
 
 Result<Window*> Win32ShellApp::create_window(const WindowOptions& options) {
   if (!loop_running_) return fail("windows can be created once the event loop runs");
@@ -165,8 +173,26 @@ Result<Window*> Win32ShellApp::create_window(const WindowOptions& options) {
   return static_cast<Window*>(w);
 }
 
-Result<WebView*> Win32ShellApp::add_webview(Window&, const WebViewOptions& options) {
-  return fail("web views are not available in this Windows build yet (view \"" + options.label + "\")");
+Result<WebView*> Win32ShellApp::add_webview(Window& window, const WebViewOptions& options) {
+#if TOVRA_WEBVIEW2
+  Win32ShellWindow* parent = nullptr;
+  for (auto& w : windows_)
+    if (w.get() == &window && !w->destroyed()) parent = w.get();
+  if (parent == nullptr) return fail("the window of view \"" + options.label + "\" is gone");
+  if (webview(options.label)) return fail("a view labelled \"" + options.label + "\" exists already");
+  wv2::ViewContext context{identity_.identifier, parts_.local_pages, [this](const InvokeRequest& request) {
+                             if (!parts_.command_handler) return Result<std::string>(fail("no command is allowed: " + request.command));
+                             return parts_.command_handler(*this, request);
+                           }};
+  auto created = wv2::Wv2WebView::create(*parent, options, context);
+  if (!created) return fail(created.error());
+  views_.push_back(std::move(*created));
+  return views_.back().get();
+#else
+  (void)window;
+  return fail("web views are not available in this Windows build: it was made without the WebView2 SDK (view \"" +
+              options.label + "\")");
+#endif
 }
 
 Error run_application(AppBuilder builder, const AppIdentity& identity, const LaunchContext& launch) {

@@ -52,6 +52,7 @@ class Win32ShellApp final : public App {
   LaunchContext launch_;
   HWND messages_ = nullptr;  // message-only window for the application's own messages
   std::vector<std::unique_ptr<Win32ShellWindow>> windows_;
+  std::vector<std::unique_ptr<WebView>> views_;
   std::function<void(const LaunchContext&)> later_launch_;
   std::deque<LaunchContext> later_launches_;
   bool setup_done_ = false;

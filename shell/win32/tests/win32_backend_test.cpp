@@ -3,6 +3,7 @@
 // program, later launches handed over to it, the window-state file in the
 // roaming folder, the opener's refusals and the executable's stop while web
 // views are missing.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -269,13 +270,17 @@ TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
   }
 }
 
-TEST(Win32Program, StopsWithTheSetupErrorWhileWebViewsAreMissing) {
+// No registry serves the WebView2 runtime: the real program meets its
+// absence here, after the single-instance guard has let it through.
+TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
   const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
   Process program = start(program_dir() / TOVRA_PROGRAM, {}, errors);
   ASSERT_NE(program.handle, nullptr);
   EXPECT_EQ(program.wait(), 1);
-  EXPECT_EQ(read_file(errors).rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u)
-      << read_file(errors);
+  const std::string text = read_file(errors);
+  EXPECT_EQ(text.rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u) << text;
+  EXPECT_NE(text.find("Microsoft Edge WebView2 runtime"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 }  // namespace

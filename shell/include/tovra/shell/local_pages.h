@@ -1,5 +1,8 @@
-// Where the shell serves the pages compiled into the executable. The scheme is
-// the program's own (not the deep-link scheme) and the host a reserved local name.
+// Where the shell serves the pages compiled into the executable: under a
+// reserved local host name, with a scheme of the program's own (not the
+// deep-link scheme) where the engine serves custom schemes, and over plain
+// http where it serves the pages by answering requests for that host
+// (WebView2's web-resource filter, on Windows).
 #pragma once
 
 #include <string>
@@ -9,10 +12,19 @@
 
 namespace tovra::shell {
 
+#if defined(_WIN32)
+inline constexpr std::string_view kLocalPageScheme = "http";
+// The filter answers the default port only; on another port the host name is
+// this machine's, where any local service may answer.
+inline constexpr bool kLocalPagesOnDefaultPortOnly = true;
+#else
 inline constexpr std::string_view kLocalPageScheme = "tovra-app";
+inline constexpr bool kLocalPagesOnDefaultPortOnly = false;  // the scheme handler answers them all
+#endif
 inline constexpr std::string_view kLocalPageHost = "tovra.localhost";
 
-// "tovra-app://tovra.localhost" followed by `path` (which starts with "/").
+// "tovra-app://tovra.localhost" (on Windows "http://tovra.localhost")
+// followed by `path` (which starts with "/").
 inline std::string local_page_address(std::string_view path) {
   std::string address;
   address.append(kLocalPageScheme).append("://").append(kLocalPageHost).append(path);
@@ -20,11 +32,12 @@ inline std::string local_page_address(std::string_view path) {
 }
 
 // A page of the local page origin: the scheme and the host both. The host
-// name alone is no such page: under http(s) it resolves to this machine,
-// where any local service may answer.
+// name alone is no such page: under another scheme it resolves to this
+// machine, where any local service may answer.
 inline bool is_local_page(const url::Url& address) {
   auto host = address.host();
-  return address.scheme() == kLocalPageScheme && host && *host == kLocalPageHost;
+  return address.scheme() == kLocalPageScheme && host && *host == kLocalPageHost &&
+         !(kLocalPagesOnDefaultPortOnly && address.port());
 }
 
 }  // namespace tovra::shell

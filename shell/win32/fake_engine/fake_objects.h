@@ -1,0 +1,255 @@
+// The fake engine's COM objects: event arguments, requests and responses.
+#pragma once
+
+#include <shlwapi.h>
+
+#include <string>
+
+#include "webview2_stubs.h"
+#include "wv2.com.h"
+
+namespace tovra::shell::wv2::fake {
+
+void record(const std::string& line);
+
+inline HRESULT give(const std::string& text, LPWSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = give_string(win32::wide(text));
+  return S_OK;
+}
+
+template <class T>
+HRESULT put_out(T value, T* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+template <class I>
+HRESULT give_object(const ComPtr<I>& object, I** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = object.Get();
+  if (*out != nullptr) (*out)->AddRef();
+  return S_OK;
+}
+
+class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEventArgs,
+                                 public ComObject<NavigationStarting> {
+ public:
+  NavigationStarting(std::string uri, bool user, UINT64 id) : uri_(std::move(uri)), user_(user), id_(id) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2NavigationStartingEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return put_out<BOOL>(FALSE, out); }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return put_out(id_, out); }
+  bool cancelled() const { return cancel_; }
+
+ private:
+  std::string uri_;
+  bool user_;
+  UINT64 id_;
+  BOOL cancel_ = FALSE;
+};
+
+class NavigationCompleted final : public Stub_ICoreWebView2NavigationCompletedEventArgs,
+                                  public ComObject<NavigationCompleted> {
+ public:
+  NavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
+      : success_(success), status_(status), id_(id) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2NavigationCompletedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override { return put_out<BOOL>(success_, out); }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+    return put_out(status_, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return put_out(id_, out); }
+
+ private:
+  bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+  UINT64 id_;
+};
+
+class NewWindowRequested final : public Stub_ICoreWebView2NewWindowRequestedEventArgs,
+                                 public ComObject<NewWindowRequested> {
+ public:
+  explicit NewWindowRequested(std::string uri) : uri_(std::move(uri)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2NewWindowRequestedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled_ = value;
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+
+ private:
+  std::string uri_;
+  BOOL handled_ = FALSE;
+};
+
+class ResourceRequest final : public Stub_ICoreWebView2WebResourceRequest, public ComObject<ResourceRequest> {
+ public:
+  ResourceRequest(std::string uri, std::string method, std::string headers)
+      : uri_(std::move(uri)), method_(std::move(method)), headers_(std::move(headers)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2WebResourceRequest)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override { return give(method_, out); }
+  const std::string& uri() const { return uri_; }
+  const std::string& headers() const { return headers_; }
+
+ private:
+  std::string uri_, method_, headers_;
+};
+
+class ResourceResponse final : public Stub_ICoreWebView2WebResourceResponse, public ComObject<ResourceResponse> {
+ public:
+  ResourceResponse(IStream* content, int status, std::string reason, std::string headers)
+      : content_(content), status_(status), reason_(std::move(reason)), headers_(std::move(headers)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2WebResourceResponse)
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* out) override { return put_out(status_, out); }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override { return give(reason_, out); }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override { return give_object(content_, out); }
+  int status() const { return status_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& headers() const { return headers_; }
+  std::string body() const;
+
+ private:
+  ComPtr<IStream> content_;
+  int status_;
+  std::string reason_, headers_;
+};
+
+class ResourceRequested final : public Stub_ICoreWebView2WebResourceRequestedEventArgs,
+                                public ComObject<ResourceRequested> {
+ public:
+  explicit ResourceRequested(ComPtr<ResourceRequest> request) : request_(std::move(request)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2WebResourceRequestedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+    return give_object(ComPtr<ICoreWebView2WebResourceRequest>(request_.Get()), out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** out) override {
+    return give_object(response_, out);
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+    response_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) override {
+    return put_out(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, out);
+  }
+  ResourceResponse* response() const { return static_cast<ResourceResponse*>(response_.Get()); }
+
+ private:
+  ComPtr<ResourceRequest> request_;
+  ComPtr<ICoreWebView2WebResourceResponse> response_;
+};
+
+class WebMessage final : public Stub_ICoreWebView2WebMessageReceivedEventArgs, public ComObject<WebMessage> {
+ public:
+  WebMessage(std::string source, std::string json) : source_(std::move(source)), json_(std::move(json)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2WebMessageReceivedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give(source_, out); }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override { return give(json_, out); }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+    if (json_.empty() || json_[0] != '"') return E_INVALIDARG;
+    return give(json_.substr(1, json_.size() - 2), out);
+  }
+
+ private:
+  std::string source_, json_;
+};
+
+class DownloadOperation final : public Stub_ICoreWebView2DownloadOperation, public ComObject<DownloadOperation> {
+ public:
+  explicit DownloadOperation(std::string uri) : uri_(std::move(uri)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2DownloadOperation)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+
+ private:
+  std::string uri_;
+};
+
+class DownloadStarting final : public Stub_ICoreWebView2DownloadStartingEventArgs,
+                               public ComObject<DownloadStarting> {
+ public:
+  DownloadStarting(std::string uri, std::string path) : path_(std::move(path)) {
+    operation_.Attach(new DownloadOperation(std::move(uri)));
+  }
+  TOVRA_COM_UNKNOWN(ICoreWebView2DownloadStartingEventArgs)
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
+    return give_object(ComPtr<ICoreWebView2DownloadOperation>(operation_.Get()), out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give(path_, out); }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
+    path_ = value ? win32::utf8(value) : "";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled_ = value;
+    return S_OK;
+  }
+  bool cancelled() const { return cancel_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  ComPtr<DownloadOperation> operation_;
+  std::string path_;
+  BOOL cancel_ = FALSE, handled_ = FALSE;
+};
+
+class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs,
+                                  public ComObject<PermissionRequested> {
+ public:
+  PermissionRequested(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind) : uri_(std::move(uri)), kind_(kind) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2PermissionRequestedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    return put_out(kind_, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override { return put_out(state_, out); }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    state_ = value;
+    return S_OK;
+  }
+  COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
+
+ private:
+  std::string uri_;
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
+class BasicAuthentication final : public Stub_ICoreWebView2BasicAuthenticationRequestedEventArgs,
+                                  public ComObject<BasicAuthentication> {
+ public:
+  explicit BasicAuthentication(std::string uri) : uri_(std::move(uri)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2BasicAuthenticationRequestedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+  HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* out) override { return give("Basic realm=\"test\"", out); }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel_ = value;
+    return S_OK;
+  }
+  bool cancelled() const { return cancel_; }
+
+ private:
+  std::string uri_;
+  BOOL cancel_ = FALSE;
+};
+
+}  // namespace tovra::shell::wv2::fake

@@ -1,0 +1,15 @@
+// Work handed to the message loop of the user-interface thread: it runs at a
+// later turn of the loop, after the current handler has returned.
+#pragma once
+
+#include <functional>
+
+namespace tovra::shell::win32 {
+
+void post_task(std::function<void()> task);
+
+// Runs the message loop until `done` holds; false when the loop was asked to
+// end meanwhile (the quit message is put back for the outer loop).
+bool pump_until(const std::function<bool()>& done);
+
+}  // namespace tovra::shell::win32

@@ -1,0 +1,25 @@
+// What a view's pages ask beyond navigation: downloads, permissions, HTTP
+// authentication, and the end of the process that ran them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tovra/shell/webview.h"
+#include "wv2.com.h"
+
+namespace tovra::shell::wv2 {
+
+// What the view knows of its own navigations when a request comes.
+struct ViewNavigation {
+  bool secret = false;     // the current page came from a secret navigation
+  std::string navigating;  // the top-level navigation under way (started, not completed), if any
+};
+
+void bind_requests(ICoreWebView2* view, const WebViewOptions& options, std::function<ViewNavigation()> navigation,
+                   std::function<void(const ProcessGone&)> process_gone);
+
+// The challenge of a request to `uri`, as the program's rule judges it.
+AuthenticationChallenge challenge_of(const std::string& uri);
+
+}  // namespace tovra::shell::wv2

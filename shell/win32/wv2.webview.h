@@ -1,0 +1,74 @@
+// A WebView2 view inside a shell window: a controller, a child of the
+// window, and its core view with the program's hooks.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tovra/shell/app.h"
+#include "tovra/shell/webview.h"
+#include "win32.window.h"
+#include "wv2.com.h"
+
+namespace tovra::shell::wv2 {
+
+// Hands a page's command to the program, with the labels filled in.
+using CommandDispatch = std::function<Result<std::string>(const InvokeRequest&)>;
+
+struct ViewContext {
+  std::string identifier;  // names the engine's user data folder
+  LocalPageServer local_pages;
+  CommandDispatch dispatch;
+};
+
+class Wv2WebView final : public WebView {
+ public:
+  // Creates the view and waits for the engine, running the message loop meanwhile.
+  static Result<std::unique_ptr<Wv2WebView>> create(win32::Win32ShellWindow& window, const WebViewOptions& options,
+                                                    const ViewContext& context);
+  ~Wv2WebView() override;
+  Wv2WebView(const Wv2WebView&) = delete;
+  Wv2WebView& operator=(const Wv2WebView&) = delete;
+
+  const std::string& label() const override { return label_; }
+  Window& window() override { return window_; }
+
+  Status set_position(PhysicalPosition position) override;
+  Status set_size(PhysicalSize size) override;
+  Status set_focus() override;
+  using WebView::navigate;
+  Status navigate(const url::Url& address, AddressSecrecy secrecy) override;
+  Status watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) override;
+
+ private:
+  Wv2WebView(win32::Win32ShellWindow& window, const WebViewOptions& options);
+  Status bind(const WebViewOptions& options, const ViewContext& context);
+  Status apply_bounds();
+  Status alive() const;
+  void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
+  void web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void forget_secret_address();
+
+  std::string label_;
+  win32::Win32ShellWindow& window_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> view_;
+  RECT bounds_{};
+  std::function<bool(const url::Url&)> on_navigation_;
+  std::function<NewWindowResponse(const url::Url&)> on_new_window_;
+  std::function<void(bool)> on_page_load_;
+  std::function<void(WebView&, const ProcessGone&)> on_process_gone_;
+  std::function<void(WebView&, const LoadFailure&)> watcher_;
+  CommandDispatch dispatch_;
+  bool watching_ = false;
+  std::string navigating_;  // the top-level navigation under way
+  // The next navigation to start was asked for as a secret; the current one
+  // was; the engine's disk cache may hold a record of a secret address.
+  bool next_secret_ = false, current_secret_ = false, secret_cached_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for tasks that outlive the view
+};
+
+}  // namespace tovra::shell::wv2
