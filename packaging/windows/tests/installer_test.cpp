@@ -31,6 +31,7 @@ struct Layout {
 };
 
 constexpr wchar_t kProtocolKey[] = L"Software\\Classes\\tovra";
+constexpr wchar_t kHttpKey[] = L"Software\\Classes\\http";
 constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\com.tovra.desktop";
 
 class InstallerTest : public ::testing::Test {
@@ -40,6 +41,7 @@ class InstallerTest : public ::testing::Test {
   void SetUp() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, kProtocolKey);
     RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kHttpKey);
     std::error_code ignored;
     fs::remove_all(at.dir, ignored);
     fs::remove(at.shortcut, ignored);
@@ -151,6 +153,77 @@ TEST_F(InstallerTest, InstalledProgramStartsFromItsShortcutAndTakesTheTovraLink)
   uninstall();
   EXPECT_EQ(read_file(at.state_file), saved);
 }
+
+#ifdef TOVRA_FAKE_ENGINE_SETUP
+// The desktop sign-in's round trip through what the installer registered:
+// the program (on the fake WebView2 engine) opens the sign-in page in the
+// "browser", a recording program registered for http; the link that the
+// browser would open at the end reaches the installed program through the
+// tovra link's command, and the running instance opens the session address.
+TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLink) {
+  install(TOVRA_FAKE_ENGINE_SETUP);
+  const fs::path work = fs::temp_directory_path() / "tovra-installed-fake-engine";
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
+  fs::create_directories(work / "control");
+  const fs::path engine_log = work / "engine.log";
+  const fs::path browser_log = work / "browser.log";
+  SetEnvironmentVariableW(L"TOVRA_FAKE_WEBVIEW2_LOG", engine_log.wstring().c_str());
+  SetEnvironmentVariableW(L"TOVRA_FAKE_WEBVIEW2_CONTROL", (work / "control").wstring().c_str());
+
+  set_registry_string(HKEY_CURRENT_USER, std::wstring(kHttpKey) + L"\\shell\\open\\command",
+                      L"\"" + (kBuild / "tovra-url-recorder.exe").wstring() + L"\" \"" + browser_log.wstring() +
+                          L"\" \"%1\"");
+  ClassesMirror tovra_link(L"tovra");
+  ClassesMirror browser(L"http");
+
+  Process opener = run_start({utf8(at.shortcut.wstring())}, false);
+  ASSERT_NE(opener.handle, nullptr);
+  EXPECT_EQ(opener.wait(), 0);
+  ASSERT_TRUE(wait_for([&] { return FindWindowW(L"TovraWindow", L"Tovra") != nullptr; })) << read_file(engine_log);
+  Process first = process_of(FindWindowW(L"TovraWindow", L"Tovra"));
+  ASSERT_NE(first.handle, nullptr);
+  EXPECT_EQ(process_path(first), at.program);
+  ASSERT_TRUE(wait_for([&] { return line_after(engine_log, "view2\tNavigate\t").has_value(); }))
+      << read_file(engine_log);
+
+  // The web app sends the content view to the sign-in host.
+  write_file_at_once(work / "control" / "1.cmd",
+                     "navigate-start view2 https://accounts.google.com/o/oauth2/v2/auth?client_id=x\n");
+  const std::string sign_in_page = std::string(TOVRA_TEST_URL) + "/desktop/login?challenge=";
+  ASSERT_TRUE(wait_for([&] { return line_after(browser_log, sign_in_page).has_value(); }))
+      << "browser:\n" << read_file(browser_log) << "engine:\n" << read_file(engine_log);
+  const std::string challenge = *line_after(browser_log, sign_in_page);
+  EXPECT_EQ(challenge.size(), 43u) << challenge;
+
+  // The browser opens the link at the end of the sign-in: a second launch
+  // that hands it over and ends with status 0.
+  Process later = run_start({"tovra://auth?code=4/0Ab-c_d"}, true);
+  ASSERT_NE(later.handle, nullptr);
+  EXPECT_EQ(later.wait(), 0);
+  // The program's navigation: a plain one or one with request headers.
+  const std::string session = std::string(TOVRA_TEST_URL) + "/api/desktop/session?code=4%2F0Ab-c_d&verifier=";
+  auto session_verifier = [&]() -> std::optional<std::string> {
+    for (const char* call : {"view2\tNavigate\t", "view2\tNavigateWithWebResourceRequest\t"})
+      if (auto rest = line_after(engine_log, call + session)) return rest->substr(0, rest->find('\t'));
+    return std::nullopt;
+  };
+  ASSERT_TRUE(wait_for([&] { return session_verifier().has_value(); })) << read_file(engine_log);
+  const std::string verifier = *session_verifier();
+  EXPECT_EQ(verifier.size(), 43u) << verifier;
+  EXPECT_EQ(sha256_base64url(verifier), challenge);
+  // One window all along.
+  EXPECT_EQ(FindWindowExW(nullptr, FindWindowW(L"TovraWindow", L"Tovra"), L"TovraWindow", nullptr), nullptr);
+
+  PostMessageW(FindWindowW(L"TovraWindow", L"Tovra"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.wait(), 0);
+  const std::string saved = read_file(at.state_file);
+  EXPECT_NE(saved.find("\"main\""), std::string::npos) << saved;
+
+  uninstall();
+  EXPECT_EQ(read_file(at.state_file), saved);
+}
+#endif
 
 }  // namespace
 }  // namespace tovra::installer_test

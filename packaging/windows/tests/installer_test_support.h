@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -272,6 +273,58 @@ inline std::optional<std::wstring> link_app_id(const std::string& bytes) {
     at = block + block_size;
   }
   return std::nullopt;
+}
+
+inline std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The rest of the first line of `file` that starts with `prefix`.
+inline std::optional<std::string> line_after(const fs::path& file, const std::string& prefix) {
+  for (const auto& line : lines_of(file))
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return std::nullopt;
+}
+
+// Writes a file whole under another name first, so that a reader that polls
+// for it never sees it half-written.
+inline void write_file_at_once(const fs::path& file, const std::string& text) {
+  fs::path partial = file;
+  partial += ".partial";
+  write_file(partial, text);
+  fs::rename(partial, file);
+}
+
+// The SHA-256 digest of the text, in base64url without padding.
+inline std::string sha256_base64url(const std::string& text) {
+  unsigned char digest[32] = {};
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return {};
+  BCryptHash(algorithm, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(text.data())),
+             static_cast<ULONG>(text.size()), digest, sizeof digest);
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (unsigned char byte : digest) {
+    buffer = (buffer << 8) | byte;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(kAlphabet[(buffer >> bits) & 0x3F]);
+    }
+  }
+  if (bits > 0) out.push_back(kAlphabet[(buffer << (6 - bits)) & 0x3F]);
+  return out;
+}
+
+inline void set_registry_string(HKEY root, const std::wstring& key, const std::wstring& value) {
+  RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace tovra::installer_test
