@@ -63,8 +63,7 @@ LangString WEBVIEW2_MISSING ${LANG_SPANISH} \
   "${PRODUCT} necesita Microsoft Edge WebView2 Runtime, que no está instalado en este equipo.$\r$\n$\r$\n\
 Puede descargarlo gratis de Microsoft en https://developer.microsoft.com/microsoft-edge/webview2/ \
 («Evergreen Bootstrapper»). Windows 11 ya lo incluye.$\r$\n$\r$\n\
-Pulse Aceptar para instalar ${PRODUCT} de todos modos (se abrirá cuando WebView2 Runtime esté instalado) \
-o Cancelar para salir sin instalar."
+¿Desea instalar ${PRODUCT} de todos modos? Se abrirá en cuanto WebView2 Runtime esté instalado."
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
@@ -95,7 +94,7 @@ Function .onInit
   ; The program is useful as soon as the runtime arrives, so the user may
   ; install first; a silent install goes on.
   ${If} $1 = 0
-    MessageBox MB_OKCANCEL|MB_ICONINFORMATION "$(WEBVIEW2_MISSING)" /SD IDOK IDOK +2
+    MessageBox MB_YESNO|MB_ICONINFORMATION "$(WEBVIEW2_MISSING)" /SD IDYES IDYES +2
     Abort
   ${EndIf}
 FunctionEnd

@@ -154,6 +154,70 @@ TEST_F(InstallerTest, InstalledProgramStartsFromItsShortcutAndTakesTheTovraLink)
   EXPECT_EQ(read_file(at.state_file), saved);
 }
 
+// Run with its pages, the installer looks for the WebView2 runtime where its
+// installers register it and, without one, says so in Spanish before
+// anything is installed; answering No leaves the system as it was.
+TEST_F(InstallerTest, TellsWhenTheWebView2RuntimeIsMissing) {
+  const std::wstring client = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  struct Case {
+    const char* name;
+    HKEY root;
+    REGSAM view;
+    const wchar_t* version;  // nullptr: no key
+    bool missing;
+  };
+  for (const Case& c : {
+           Case{"no runtime", HKEY_CURRENT_USER, 0, nullptr, true},
+           Case{"per user, version 0.0.0.0", HKEY_CURRENT_USER, 0, L"0.0.0.0", true},
+           Case{"per user, empty version", HKEY_CURRENT_USER, 0, L"", true},
+           Case{"per user", HKEY_CURRENT_USER, 0, L"131.0.2903.112", false},
+           Case{"per machine, 32-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"131.0.2903.112", false},
+           Case{"per machine, 64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"131.0.2903.112", false},
+       }) {
+    SCOPED_TRACE(c.name);
+    const std::wstring key = (c.root == HKEY_CURRENT_USER ? L"Software\\" : L"SOFTWARE\\") + client;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+      for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) RegDeleteKeyExW(root, key.c_str(), view, 0);
+    if (c.version != nullptr) {
+      HKEY created = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(c.root, key.c_str(), 0, nullptr, 0, KEY_WRITE | c.view, nullptr, &created, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExW(created, L"pv", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.version),
+                     static_cast<DWORD>((wcslen(c.version) + 1) * sizeof(wchar_t)));
+      RegCloseKey(created);
+    }
+
+    Process setup = start(kBuild / "Tovra_0.1.0_x64-setup.exe", {});
+    ASSERT_NE(setup.handle, nullptr);
+    std::string shown;
+    // The message, or else the first page.
+    ASSERT_TRUE(wait_for([&] {
+      shown = window_texts(setup);
+      return shown.find("WebView2") != std::string::npos || shown.find("Bienvenido") != std::string::npos;
+    })) << shown;
+    if (c.missing) {
+      EXPECT_NE(shown.find("necesita Microsoft Edge WebView2 Runtime"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("https://developer.microsoft.com/microsoft-edge/webview2/"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("¿Desea instalar Tovra de todos modos?"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("Bienvenido"), std::string::npos) << shown;
+      // No: the installer ends without installing.
+      HWND box = nullptr;
+      for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"#32770", nullptr)) != nullptr;) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == GetProcessId(setup.handle)) box = w;
+      }
+      ASSERT_NE(box, nullptr);
+      PostMessageW(box, WM_COMMAND, IDNO, 0);
+      EXPECT_NE(setup.wait(), -1);
+      EXPECT_FALSE(fs::exists(at.dir));
+    } else {
+      EXPECT_EQ(shown.find("WebView2"), std::string::npos) << shown;
+    }
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) RegDeleteKeyExW(c.root, key.c_str(), view, 0);
+  }
+}
+
 #ifdef TOVRA_FAKE_ENGINE_SETUP
 // The desktop sign-in's round trip through what the installer registered:
 // the program (on the fake WebView2 engine) opens the sign-in page in the

@@ -327,4 +327,35 @@ inline void set_registry_string(HKEY root, const std::wstring& key, const std::w
                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+// The texts of a process's visible top-level windows and of their controls,
+// one per line.
+inline std::string window_texts(const Process& process) {
+  struct Search {
+    DWORD process_id;
+    std::wstring texts;
+  } search{GetProcessId(process.handle), {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* found = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != found->process_id || !IsWindowVisible(window)) return TRUE;
+        wchar_t text[2048] = L"";
+        GetWindowTextW(window, text, 2048);
+        found->texts += std::wstring(text) + L"\n";
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM inner) -> BOOL {
+              wchar_t child_text[2048] = L"";
+              GetWindowTextW(child, child_text, 2048);
+              reinterpret_cast<Search*>(inner)->texts += std::wstring(child_text) + L"\n";
+              return TRUE;
+            },
+            data);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return shell::win32::utf8(search.texts);
+}
+
 }  // namespace tovra::installer_test
