@@ -84,6 +84,21 @@ VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "Copyright (C) 2026 ${PUB
   ${EndIf}
 !macroend
 
+; A running program holds its executable: it is closed first, as its close
+; button would (it saves its window state), and waited for.
+!macro CloseRunningProgram
+  FindWindow $0 "TovraWindow" "${PRODUCT}"
+  ${If} $0 <> 0
+    System::Call 'USER32::GetWindowThreadProcessId(p r0,*i0 r1)'
+    System::Call 'KERNEL32::OpenProcess(i0x100000,i0,ir1)p.r2' ; SYNCHRONIZE
+    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    ${If} $2 P<> 0
+      System::Call 'KERNEL32::WaitForSingleObject(pr2,i15000)'
+      System::Call 'KERNEL32::CloseHandle(pr2)'
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 Function .onInit
   StrCpy $1 0
   SetRegView 32
@@ -101,6 +116,7 @@ FunctionEnd
 
 Section "${PRODUCT}"
   SectionIn RO
+  !insertmacro CloseRunningProgram
   SetOutPath "$INSTDIR"
   File "/oname=${PROGRAM}" "${EXE}"
   !if /FileExists "${LOADER}"
@@ -140,6 +156,7 @@ SectionEnd
 ; Removes what the installer wrote, and only that: the window-state file and
 ; the web data live in the user's own folders and stay.
 Section "Uninstall"
+  !insertmacro CloseRunningProgram
   Delete "$INSTDIR\${PROGRAM}"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\${UNINSTALLER}"

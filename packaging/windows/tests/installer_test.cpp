@@ -154,6 +154,26 @@ TEST_F(InstallerTest, InstalledProgramStartsFromItsShortcutAndTakesTheTovraLink)
   EXPECT_EQ(read_file(at.state_file), saved);
 }
 
+// A running program holds its executable: installing again, and
+// uninstalling, close it first, as its close button does.
+TEST_F(InstallerTest, InstallingAgainAndUninstallingCloseTheRunningProgram) {
+  install("tovra-probe-setup.exe");
+  for (const bool again : {true, false}) {
+    SCOPED_TRACE(again ? "installing again" : "uninstalling");
+    fs::remove(at.state_file);
+    Process program = start(at.program, {});
+    ASSERT_TRUE(wait_for([&] { return FindWindowW(L"TovraWindow", L"Tovra") != nullptr; }));
+    if (again) {
+      install("tovra-probe-setup.exe");
+      EXPECT_TRUE(fs::exists(at.program));
+    } else {
+      uninstall();
+    }
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_NE(read_file(at.state_file).find("\"main\""), std::string::npos);
+  }
+}
+
 // Run with its pages, the installer looks for the WebView2 runtime where its
 // installers register it and, without one, says so in Spanish before
 // anything is installed; answering No leaves the system as it was.
