@@ -139,7 +139,8 @@ inline fs::path process_path(const Process& process) {
 // (HKCU\Software\Classes, where a per-user installer registers a link and
 // Windows merges them in) are not looked at, so no link registered there
 // opens anything. While it lives, a mirror shows the user's key of that name
-// in the machine's classes, as Windows' merged view would.
+// in the machine's classes, as Windows' merged view would; the machine's own
+// key of that name goes (the prefix is the tests' own).
 class ClassesMirror {
  public:
   explicit ClassesMirror(std::wstring name) : key_(L"Software\\Classes\\" + std::move(name)) {
