@@ -1,6 +1,6 @@
 # Front door: `make run` starts the program, `make test` runs every test.
 # Both install the Debian and Node.js packages they need first.
-.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows fuzz-long bench release install clean
+.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows windows-installer fuzz-long bench release install clean
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -43,6 +43,11 @@ test-windows: deps
 	cmake --build build/windows -j $(JOBS)
 	ctest --test-dir build/windows --output-on-failure --no-tests=error -j $(JOBS) -LE display
 	ctest --test-dir build/windows --output-on-failure --no-tests=error -L display
+
+# The Windows installer, build/windows/Tovra_<version>_x64-setup.exe.
+windows-installer: deps
+	cmake --preset windows
+	cmake --build build/windows -j $(JOBS) --target windows-installer
 
 # A longer fuzzing session than the one `make test` runs.
 fuzz-long: deps
