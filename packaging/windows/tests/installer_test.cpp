@@ -307,6 +307,10 @@ TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLin
   uninstall();
   EXPECT_EQ(read_file(at.state_file), saved);
 }
+#else
+TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLink) {
+  GTEST_SKIP() << "built without the WebView2 SDK: no program on the fake engine to install";
+}
 #endif
 
 }  // namespace
