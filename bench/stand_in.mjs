@@ -1,9 +1,14 @@
-// The loopback stand-in for the web app during the benchmark. It serves the
-// ping that every program's first page fetches, a start page for the
-// programs that have no connection page of their own (the floor and
-// Chromium), and the web app page, whose request time it notes and which
-// reports its load event back.
+// The stand-in for the web app during the benchmark. It serves the ping that
+// every program's first page fetches, a start page for the programs that
+// have no connection page of their own (the floor and Chromium), and the web
+// app page, whose request time it notes and which reports its load event
+// back. Plain http on loopback, or TLS (HTTP/1.1 with keep-alive, or HTTP/2
+// offered beside HTTP/1.1) for the runs over a simulated network link; it
+// also counts the connections, TLS handshakes and requests that each run
+// makes until the load, as the web app would see them.
 import { createServer } from 'node:http';
+import { createServer as createHttpsServer } from 'node:https';
+import { createSecureServer } from 'node:http2';
 import { performance } from 'node:perf_hooks';
 
 const PING_PATH = '/api/desktop/ping';
@@ -28,46 +33,97 @@ addEventListener('load', () => {
 });
 </script></html>`;
 
-export function startStandIn(port) {
-  // The times of the run being measured; requests of an earlier run that
-  // arrive late land in a record nobody reads.
-  let current = { ping: null, page: null, loaded: null };
+function freshRecord() {
+  return {
+    ping: null, page: null, loaded: null,
+    // What the web app has seen so far in this run, frozen at the load.
+    connections: 0, handshakes: 0, resumed: 0, requests: [], protocols: new Set(),
+    atLoad: null,
+  };
+}
 
-  const server = createServer((req, res) => {
+// `protocol`: 'http' (loopback, plain), 'h1' (TLS, HTTP/1.1) or 'h2' (TLS,
+// HTTP/2 offered beside HTTP/1.1); `tls`: { key, cert } for the last two.
+// `host`: the address to listen on.
+export function startStandIn(port, { protocol = 'http', tls = null, host = '127.0.0.1' } = {}) {
+  // The record of the run being measured; requests of an earlier run that
+  // arrive late land in a record nobody reads.
+  let current = freshRecord();
+
+  const handler = (req, res) => {
     const now = performance.now();
-    const path = new URL(req.url, 'http://127.0.0.1').pathname;
+    const path = new URL(req.url, 'http://stand-in').pathname;
+    const record = current;
+    // Which of the run's connections carried it: "GET / (2)".
+    const socket = req.stream?.session?.socket ?? req.socket;
+    record.requests.push(`${req.method} ${path} (${connectionIds.get(socket) ?? connectionIds.get(socket?._parent) ?? '?'})`);
+    record.protocols.add(`HTTP/${req.httpVersion}`);
     if (path === PING_PATH) {
-      if (current.ping === null) current.ping = now;
+      if (record.ping === null) record.ping = now;
       if (req.headers.origin) res.setHeader('Access-Control-Allow-Origin', req.headers.origin);
       res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', Vary: 'Origin' });
       res.end('{"ok":true}');
     } else if (path === LOADED_PATH && req.method === 'POST') {
-      if (current.loaded === null) current.loaded = now;
+      if (record.loaded === null) {
+        record.loaded = now;
+        record.atLoad = {
+          connections: record.connections, handshakes: record.handshakes, resumed: record.resumed,
+          requests: [...record.requests], protocols: [...record.protocols],
+        };
+      }
       res.writeHead(204).end();
     } else if (path === '/start') {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       res.end(START_PAGE);
     } else if (path === '/') {
-      if (current.ping !== null && current.page === null) current.page = now;
+      if (record.ping !== null && record.page === null) record.page = now;
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       res.end(APP_PAGE);
     } else {
       res.writeHead(404).end();
     }
+  };
+
+  let server;
+  if (protocol === 'http') server = createServer(handler);
+  else if (protocol === 'h1') server = createHttpsServer({ ...tls, ALPNProtocols: ['http/1.1'] }, handler);
+  else if (protocol === 'h2') server = createSecureServer({ ...tls, allowHTTP1: true }, handler);
+  else throw new Error(`unknown stand-in protocol ${protocol}`);
+  // Keep-alive as a web server in front of an app would: connections stay
+  // open well past a start.
+  server.keepAliveTimeout = 30000;
+  const connectionIds = new WeakMap();
+  server.on('connection', (socket) => {
+    current.connections += 1;
+    connectionIds.set(socket, current.connections);
+  });
+  server.on('secureConnection', (socket) => {
+    connectionIds.set(socket, current.connections);
+    current.handshakes += 1;
+    if (socket.isSessionReused()) current.resumed += 1;
+  });
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
   });
 
+  const scheme = protocol === 'http' ? 'http' : 'https';
   return new Promise((resolve, reject) => {
-    server.once('error', (error) => reject(new Error(`stand-in cannot listen on 127.0.0.1:${port}: ${error.message}`)));
-    server.listen(port, '127.0.0.1', () => resolve({
-      origin: `http://127.0.0.1:${port}`,
-      // Starts a new record for the next run.
+    server.once('error', (error) => reject(new Error(`stand-in cannot listen on ${host}:${port}: ${error.message}`)));
+    server.listen(port, host, () => resolve({
+      origin: `${scheme}://${host}:${server.address().port}`,
+      port: server.address().port,
+      // Starts a new record for the next run, and drops the connections that
+      // the last one left open so that no program finds one ready.
       expect() {
-        current = { ping: null, page: null, loaded: null };
+        for (const socket of sockets) socket.destroy();
+        current = freshRecord();
         return current;
       },
       close: () => new Promise((done) => {
         server.close(() => done());
-        server.closeAllConnections();
+        for (const socket of sockets) socket.destroy();
       }),
     }));
   });
