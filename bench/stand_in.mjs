@@ -29,7 +29,7 @@ main { padding: 48px } h1 { color: #6ee7f5 }</style>
 <main><h1>Tovra</h1><p>La aplicación web de prueba del banco de medidas.</p></main>
 <script>
 addEventListener('load', () => {
-  fetch(${JSON.stringify(LOADED_PATH)}, { method: 'POST', cache: 'no-store', keepalive: true });
+  fetch(${JSON.stringify(LOADED_PATH)}, { method: 'POST', cache: 'no-store', keepalive: true, body: String(Date.now()) });
 });
 </script></html>`;
 
@@ -37,7 +37,10 @@ function freshRecord() {
   return {
     ping: null, page: null, loaded: null,
     // What the web app has seen so far in this run, frozen at the load.
-    connections: 0, handshakes: 0, resumed: 0, requests: [], protocols: new Set(),
+    // Each connection of the run: when it was accepted, whether its TLS
+    // handshake was done and resumed an earlier session.
+    connections: [], requests: [],
+    connectionIds: new Map(), // client port → number of the connection in this run
     atLoad: null,
   };
 }
@@ -55,23 +58,39 @@ export function startStandIn(port, { protocol = 'http', tls = null, host = '127.
     const path = new URL(req.url, 'http://stand-in').pathname;
     const record = current;
     // Which of the run's connections carried it: "GET / (2)".
-    const socket = req.stream?.session?.socket ?? req.socket;
-    record.requests.push(`${req.method} ${path} (${connectionIds.get(socket) ?? connectionIds.get(socket?._parent) ?? '?'})`);
-    record.protocols.add(`HTTP/${req.httpVersion}`);
+    record.requests.push({
+      at: now, protocol: `HTTP/${req.httpVersion}`,
+      text: `${req.method} ${path} (${record.connectionIds.get(req.socket.remotePort) ?? '?'})`,
+    });
     if (path === PING_PATH) {
       if (record.ping === null) record.ping = now;
       if (req.headers.origin) res.setHeader('Access-Control-Allow-Origin', req.headers.origin);
       res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', Vary: 'Origin' });
       res.end('{"ok":true}');
     } else if (path === LOADED_PATH && req.method === 'POST') {
-      if (record.loaded === null) {
-        record.loaded = now;
-        record.atLoad = {
-          connections: record.connections, handshakes: record.handshakes, resumed: record.resumed,
-          requests: [...record.requests], protocols: [...record.protocols],
-        };
-      }
-      res.writeHead(204).end();
+      // The page sends the wall-clock time of its load event: the report
+      // itself may wait for a connection of its own.
+      let body = '';
+      req.setEncoding('utf8');
+      req.on('data', (chunk) => { body += chunk; });
+      req.on('end', () => {
+        if (record.loaded === null) {
+          const sent = Number(body);
+          const loaded = Number.isFinite(sent) && sent > 0
+            ? Math.min(now, sent - performance.timeOrigin) : now;
+          record.loaded = loaded;
+          const before = (item) => item.at <= loaded;
+          const connections = record.connections.filter(before);
+          record.atLoad = {
+            connections: connections.length,
+            handshakes: connections.filter((c) => c.handshake !== null && c.handshake <= loaded).length,
+            resumed: connections.filter((c) => c.resumed && c.handshake <= loaded).length,
+            requests: record.requests.filter(before).map((r) => r.text),
+            protocols: [...new Set(record.requests.filter(before).map((r) => r.protocol))],
+          };
+        }
+        res.writeHead(204).end();
+      });
     } else if (path === '/start') {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
       res.end(START_PAGE);
@@ -92,15 +111,15 @@ export function startStandIn(port, { protocol = 'http', tls = null, host = '127.
   // Keep-alive as a web server in front of an app would: connections stay
   // open well past a start.
   server.keepAliveTimeout = 30000;
-  const connectionIds = new WeakMap();
   server.on('connection', (socket) => {
-    current.connections += 1;
-    connectionIds.set(socket, current.connections);
+    current.connections.push({ at: performance.now(), handshake: null, resumed: false });
+    current.connectionIds.set(socket.remotePort, current.connections.length);
   });
   server.on('secureConnection', (socket) => {
-    connectionIds.set(socket, current.connections);
-    current.handshakes += 1;
-    if (socket.isSessionReused()) current.resumed += 1;
+    const connection = current.connections[current.connectionIds.get(socket.remotePort) - 1];
+    if (!connection) return;
+    connection.handshake = performance.now();
+    connection.resumed = socket.isSessionReused();
   });
   const sockets = new Set();
   server.on('connection', (socket) => {
