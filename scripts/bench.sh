@@ -77,4 +77,4 @@ unshare --net --mount --propagation private -- bash -c '
   mount --bind "$run_dir/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
   "$@"
 ' bash "$run_dir" "${display[@]}" node bench/startup.mjs --programs "$bench_dir/bench-programs.json" \
-  --network --tls "$run_dir" "$@"
+  --network --tls "$run_dir" --runs 5 "$@"
