@@ -61,6 +61,7 @@ release: deps
 
 bench: release node-deps
 	scripts/bench.sh build/release
+	scripts/bench.sh build/release --network
 
 install: release
 	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)

@@ -45,6 +45,9 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
   auto content_options =
       content_view_options(bridge_script(settings.version, settings.platform, settings.web_url_text));
   content_options.top_level_origins = top_level_origins(dev_server);
+  // The connection page's ping and then the web app's page go to the web
+  // app: its connection opens while the page's process starts.
+  content_options.preconnect = web_url().origin().serialize();
   content_options.on_navigation = [&app, dev_server = std::move(dev_server)](const url::Url& target) {
     return navigation::navigation_policy(app, target, dev_server);
   };

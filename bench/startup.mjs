@@ -9,6 +9,10 @@
 // Usage: node bench/startup.mjs --programs BUILD/bench-programs.json
 //          [--runs 7] [--settle 3] [--chromium /usr/bin/chromium | --no-chromium]
 //          [--only tovra,floor] [--per-process] [--variant NAME=EXECUTABLE ...]
+//          [--network --tls DIR [--rtt 40,150] [--protocols h1,h2]]
+// --network measures over TLS and an added round-trip time instead of plain
+// loopback, for each round trip and protocol in turn (see network_link.mjs;
+// scripts/bench.sh --network sets up the private network and trust).
 // A variant is one more build or wrapper of tovra, measured like it in the
 // same rounds (for example `exec env SOME_SETTING=1 tovra`).
 // --per-process prints each run's processes: command, CPU time, PSS and the
@@ -22,6 +26,7 @@ import { performance } from 'node:perf_hooks';
 import { parseArgs } from 'node:util';
 import { startStandIn } from './stand_in.mjs';
 import { measureTree, treeCpuMs, treePids } from './process_tree.mjs';
+import { openLink } from './network_link.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -34,6 +39,10 @@ const { values: options } = parseArgs({
     only: { type: 'string' },
     'per-process': { type: 'boolean', default: false },
     variant: { type: 'string', multiple: true, default: [] },
+    network: { type: 'boolean', default: false },
+    tls: { type: 'string' },
+    rtt: { type: 'string', default: '40,150' },
+    protocols: { type: 'string', default: 'h1,h2' },
   },
 });
 if (!options.programs) {
@@ -50,8 +59,12 @@ const runs = Number(options.runs);
 const settleMs = Number(options.settle) * 1000;
 const timeoutMs = Number(options.timeout) * 1000;
 const webUrl = new URL(programs.web_url);
-if (webUrl.hostname !== '127.0.0.1') {
+if (!options.network && webUrl.hostname !== '127.0.0.1') {
   console.error(`tovra was built for ${programs.web_url}; the benchmark needs a build for http://127.0.0.1:PORT`);
+  process.exit(2);
+}
+if (options.network && (webUrl.protocol !== 'https:' || !options.tls)) {
+  console.error(`--network needs --tls DIR and a tovra built for https://HOST (this one: ${programs.web_url})`);
   process.exit(2);
 }
 for (const name of ['tovra', 'floor']) {
@@ -66,8 +79,10 @@ const CHROMIUM_FLAGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-const standIn = await startStandIn(Number(webUrl.port));
-const start = `${standIn.origin}/start`;
+const link = options.network ? await openLink(webUrl, options.tls) : null;
+// The programs' address of the stand-in's start page: over the network run,
+// the web URL's own host name, which the run's hosts file resolves.
+const start = options.network ? new URL('/start', webUrl).href : `http://127.0.0.1:${webUrl.port}/start`;
 
 // Each program as a command line for a fresh profile folder.
 let contenders = [
@@ -87,7 +102,8 @@ if (wanted?.includes('chromium') === false) options['no-chromium'] = true;
 if (!options['no-chromium'] && existsSync(options.chromium)) {
   contenders.push({
     name: 'chromium',
-    command: (profile) => [options.chromium, `--app=${start}`, `--user-data-dir=${join(profile, 'chromium')}`, ...CHROMIUM_FLAGS],
+    command: (profile) => [options.chromium, `--app=${start}`, `--user-data-dir=${join(profile, 'chromium')}`,
+      ...CHROMIUM_FLAGS, ...(link ? link.chromiumFlags : [])],
   });
 } else {
   console.log(`(Chromium not measured: ${options['no-chromium'] ? 'turned off' : `${options.chromium} not found`})`);
@@ -134,6 +150,9 @@ function freshProfile() {
     mkdirSync(path, { mode: 0o700 });
     env[variable] = path;
   }
+  // In a network namespace with loopback alone GIO reports no network, and
+  // WebKit pages then see navigator.onLine false.
+  if (link) env.GIO_USE_NETWORK_MONITOR = 'base';
   return { root, env };
 }
 
@@ -158,7 +177,7 @@ async function stop(child) {
   for (let i = 0; i < 50 && tree.some(alive); i++) await sleep(100);
 }
 
-async function runOnce(contender) {
+async function runOnce(contender, standIn) {
   const profile = freshProfile();
   const [program, ...args] = contender.command(profile.root);
   const record = standIn.expect();
@@ -184,6 +203,7 @@ async function runOnce(contender) {
       pss: memory.pssBytes / 2 ** 20,
       processes: memory.processes,
       parts: memory.parts,
+      seen: record.atLoad,
     };
   } finally {
     await stop(child);
@@ -209,46 +229,95 @@ const fmt = (x, digits = 0) => x.toFixed(digits);
 const summary = (xs, digits = 0) =>
   `${fmt(median(xs), digits)} (${fmt(Math.min(...xs), digits)}–${fmt(Math.max(...xs), digits)})`;
 
-console.log(`warm-up: one run of each of ${contenders.map((c) => c.name).join(', ')}`);
-for (const contender of contenders) await runOnce(contender);
-await sleep(500);
-await untilQuiet();
+// Measures every program in interleaved rounds after a warm-up and prints
+// the tables; `rtt` (ms) adds the times in round trips and the connections
+// that the web app saw.
+async function measure(standIn, rtt) {
+  console.log(`warm-up: one run of each of ${contenders.map((c) => c.name).join(', ')}`);
+  for (const contender of contenders) await runOnce(contender, standIn);
+  await sleep(500);
+  await untilQuiet();
 
-const results = Object.fromEntries(contenders.map((c) => [c.name, []]));
-for (let round = 0; round < runs; round++) {
-  // A different program goes first in each round.
-  const order = contenders.map((_, i) => contenders[(i + round) % contenders.length]);
-  const line = [];
-  const details = [];
-  for (const contender of order) {
-    const r = await runOnce(contender);
-    results[contender.name].push(r);
-    line.push(`${contender.name} ${fmt(r.ping)}/${fmt(r.request)}/${fmt(r.loaded)} ms, CPU ${fmt(r.cpu)} ms, ${fmt(r.distinct)}/${fmt(r.pss)} MiB (${r.processes} processes)`);
-    for (const part of r.parts ?? []) {
-      details.push(`    ${contender.name} ${part.name} (${part.pid}): CPU ${fmt(part.cpuMs)} ms, PSS ${fmt(part.pssBytes / 2 ** 20, 1)} MiB, ` +
-        `its own pages ${fmt(part.uniqueBytes / 2 ** 20, 1)} MiB`);
+  const results = Object.fromEntries(contenders.map((c) => [c.name, []]));
+  for (let round = 0; round < runs; round++) {
+    // A different program goes first in each round.
+    const order = contenders.map((_, i) => contenders[(i + round) % contenders.length]);
+    const line = [];
+    const details = [];
+    for (const contender of order) {
+      const r = await runOnce(contender, standIn);
+      results[contender.name].push(r);
+      line.push(`${contender.name} ${fmt(r.ping)}/${fmt(r.request)}/${fmt(r.loaded)} ms, CPU ${fmt(r.cpu)} ms, ${fmt(r.distinct)}/${fmt(r.pss)} MiB (${r.processes} processes)`);
+      for (const part of r.parts ?? []) {
+        details.push(`    ${contender.name} ${part.name} (${part.pid}): CPU ${fmt(part.cpuMs)} ms, PSS ${fmt(part.pssBytes / 2 ** 20, 1)} MiB, ` +
+          `its own pages ${fmt(part.uniqueBytes / 2 ** 20, 1)} MiB`);
+      }
+      await sleep(500);
+      await untilQuiet();
     }
-    await sleep(500);
-    await untilQuiet();
+    console.log(`round ${round + 1}: ${line.join('; ')}`);
+    if (details.length) console.log(details.join('\n'));
   }
-  console.log(`round ${round + 1}: ${line.join('; ')}`);
-  if (details.length) console.log(details.join('\n'));
-}
-await standIn.close();
 
-console.log(`\n${runs} runs each after a warm-up; median (min–max)\n`);
-console.log(`| program | ${METRICS.map(([, label]) => label).join(' | ')} |`);
-console.log(`|---|${METRICS.map(() => '---').join('|')}|`);
-for (const contender of contenders) {
-  const rows = results[contender.name];
-  console.log(`| ${contender.name} | ${METRICS.map(([key]) => summary(rows.map((r) => r[key]))).join(' | ')} |`);
+  console.log(`\n${runs} runs each after a warm-up; median (min–max)\n`);
+  console.log(`| program | ${METRICS.map(([, label]) => label).join(' | ')} |`);
+  console.log(`|---|${METRICS.map(() => '---').join('|')}|`);
+  for (const contender of contenders) {
+    const rows = results[contender.name];
+    console.log(`| ${contender.name} | ${METRICS.map(([key]) => summary(rows.map((r) => r[key]))).join(' | ')} |`);
+  }
+
+  console.log('\nRatios against the floor, round by round; median (min–max)\n');
+  console.log(`| program | ${METRICS.map(([, label]) => label.replace(/ \(.*\)$/, '')).join(' | ')} |`);
+  console.log(`|---|${METRICS.map(() => '---').join('|')}|`);
+  for (const contender of contenders.filter((c) => c.name !== 'floor')) {
+    const ratios = METRICS.map(([key]) =>
+      results[contender.name].map((r, i) => r[key] / results.floor[i][key]));
+    console.log(`| ${contender.name} / floor | ${ratios.map((xs) => summary(xs, 3)).join(' | ')} |`);
+  }
+  if (rtt) printNetworkTables(results, rtt);
 }
 
-console.log('\nRatios against the floor, round by round; median (min–max)\n');
-console.log(`| program | ${METRICS.map(([, label]) => label.replace(/ \(.*\)$/, '')).join(' | ')} |`);
-console.log(`|---|${METRICS.map(() => '---').join('|')}|`);
-for (const contender of contenders.filter((c) => c.name !== 'floor')) {
-  const ratios = METRICS.map(([key]) =>
-    results[contender.name].map((r, i) => r[key] / results.floor[i][key]));
-  console.log(`| ${contender.name} / floor | ${ratios.map((xs) => summary(xs, 3)).join(' | ')} |`);
+// Over the network: the times in round trips, the distance to the floor in
+// round trips, and what each program asked of the web app until its load.
+function printNetworkTables(results, rtt) {
+  const inTrips = (ms) => ms / rtt;
+  console.log(`\nIn round trips of ${rtt} ms; median (min–max)\n`);
+  console.log('| program | spawn → ping | spawn → page requested | spawn → page loaded | loaded − floor\'s loaded |');
+  console.log('|---|---|---|---|---|');
+  for (const contender of contenders) {
+    const rows = results[contender.name];
+    const behind = rows.map((r, i) => inTrips(r.loaded - results.floor[i].loaded));
+    console.log(`| ${contender.name} | ${['ping', 'request', 'loaded'].map((key) => summary(rows.map((r) => inTrips(r[key])), 1)).join(' | ')} | ${summary(behind, 2)} |`);
+  }
+  if (results.chromium && results.tovra) {
+    const ratio = results.tovra.map((r, i) => r.loaded / results.chromium[i].loaded);
+    console.log(`\ntovra / chromium, spawn → page loaded, round by round: ${summary(ratio, 3)}`);
+  }
+  console.log('\nWhat the web app saw until the load (median over the runs; requests and protocol of the last run)\n');
+  console.log('| program | TCP connections | TLS handshakes | of them resumed | requests | protocol |');
+  console.log('|---|---|---|---|---|---|');
+  for (const contender of contenders) {
+    const seen = results[contender.name].map((r) => r.seen);
+    const last = seen[seen.length - 1];
+    console.log(`| ${contender.name} | ${summary(seen.map((s) => s.connections))} | ${summary(seen.map((s) => s.handshakes))} | ` +
+      `${summary(seen.map((s) => s.resumed))} | ${last.requests.join(', ')} | ${last.protocols.join(', ')} |`);
+  }
+}
+
+if (link) {
+  for (const protocol of options.protocols.split(',')) {
+    const standIn = await startStandIn(link.standIn.port, { protocol, tls: link.tls, host: link.standIn.host });
+    for (const rtt of options.rtt.split(',').map(Number)) {
+      const how = await link.setRoundTrip(rtt);
+      console.log(`\n## ${protocol === 'h2' ? 'HTTP/2 (HTTP/1.1 offered too)' : 'HTTP/1.1 keep-alive'} over TLS, round trip ${rtt} ms (${how}), web URL ${webUrl.href}\n`);
+      await measure(standIn, rtt);
+    }
+    await standIn.close();
+  }
+  await link.close();
+} else {
+  const standIn = await startStandIn(Number(webUrl.port));
+  await measure(standIn, 0);
+  await standIn.close();
 }

@@ -136,6 +136,9 @@ TEST(Setup, TheContentViewNamesTheOriginsWhosePagesStay) {
   EXPECT_TRUE(app.fake_webview("titlebar")->options().top_level_origins.empty());
   const auto& origins = app.fake_webview("main")->options().top_level_origins;
   EXPECT_THAT(origins, ElementsAre("https://tovra.app", TOVRA_LOCAL_PAGE_ORIGIN "", "http://localhost:5173"));
+  // Connected ahead: the web app, which the connection page pings, alone.
+  EXPECT_EQ(app.fake_webview("main")->options().preconnect, "https://tovra.app");
+  EXPECT_EQ(app.fake_webview("titlebar")->options().preconnect, "");
 
   for (const char* text : {"https://tovra.app/x?y#z", "https://TOVRA.app:443/", "https://user@tovra.app/",
                            "http://tovra.app/", "https://tovra.app:8443/", "https://www.tovra.app/",

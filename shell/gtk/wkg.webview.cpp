@@ -13,6 +13,7 @@
 #include "wkg.background.h"
 #include "wkg.keys.h"
 #include "wkg.load_error.h"
+#include "wkg.preconnect.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -106,6 +107,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
                               std::max(1, static_cast<int>(std::lround(options.size.height))));
   gtk_widget_show(GTK_WIDGET(v));
   webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
+  preconnect(v, options.preconnect);
   // After the first page has started, which is local and needs no guard. The
   // rule list is ready some tens of milliseconds later; loads until then are
   // judged at their response, as without it.

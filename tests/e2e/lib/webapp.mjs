@@ -49,7 +49,8 @@ export async function startWebApp({ port }) {
 
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
-    const entry = { method: req.method, path: url.pathname, search: url.search, headers: req.headers, at: Date.now() };
+    const entry = { method: req.method, path: url.pathname, search: url.search, headers: req.headers, at: Date.now(),
+      connection: connectionOf.get(req.socket) };
     log.push(entry);
     if (req.method === 'OPTIONS') {
       res.writeHead(204, cors(req));
@@ -88,6 +89,16 @@ export async function startWebApp({ port }) {
     res.end('not found');
   });
 
+  // Every connection accepted, in order: when it opened and closed.
+  const connections = [];
+  const connectionOf = new WeakMap();
+  server.on('connection', (socket) => {
+    const connection = { number: connections.length + 1, openedAt: Date.now(), closedAt: null };
+    connections.push(connection);
+    connectionOf.set(socket, connection.number);
+    socket.on('close', () => { connection.closedAt = Date.now(); });
+  });
+
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', resolve);
@@ -96,6 +107,7 @@ export async function startWebApp({ port }) {
   return {
     origin: `http://127.0.0.1:${port}`,
     log,
+    connections,
     // Serves `path` with `handler(req, res, url)` instead of the built-in pages.
     route(path, handler) { routes.set(path, handler); },
     html,

@@ -147,6 +147,11 @@ struct WebViewOptions {
   // http(s) load of any other origin before its request is sent, and asks
   // on_navigation about it; empty, every load is judged by on_navigation alone.
   std::vector<std::string> top_level_origins;
+  // An origin ("scheme://host[:port]") to open a connection to while the
+  // first page loads, for that page's first request there to find it ready:
+  // the host resolved and, for https, the TLS handshake done. Nothing is
+  // requested of it. Empty: none.
+  std::string preconnect;
   // Called when a page asks for a new window.
   std::function<NewWindowResponse(const url::Url&)> on_new_window;
   // Called when a top-level load finishes (true) or fails (false).
