@@ -1,6 +1,8 @@
 // The command bridge's two scripts and its native end.
 #include "wkg.bridge.h"
 
+#include "tovra/shell/drag_regions_script.h"
+
 #include "gtk.ptr.h"
 
 namespace tovra::shell::gtk {
@@ -35,24 +37,6 @@ constexpr const char* kPageShim = R"JS((() => {
   Object.defineProperty(window, '__TOVRA_IPC__', {
     value: Object.freeze({ invoke }), writable: false, configurable: false, enumerable: false,
   });
-})();)JS";
-
-// The drag-region service, after the shim in views that ask for it: a
-// primary press on an element marked data-drag-region itself (not on a
-// descendant) moves the window, and the second press of a double press
-// toggles maximize. The press goes no further: no text selection, no other
-// handler of the page. The bridge object is frozen and cannot be replaced.
-constexpr const char* kDragRegions = R"JS((() => {
-  'use strict';
-  const { invoke } = window.__TOVRA_IPC__;
-  window.addEventListener('mousedown', (event) => {
-    const target = event.target;
-    if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute('data-drag-region')) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    const command = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
-    invoke(command).catch(() => {});
-  }, true);
 })();)JS";
 
 // Runs in the isolated world, top frame only. Its globals, `location`
@@ -98,7 +82,7 @@ CommandBridge::CommandBridge(WebKitUserContentManager* manager, BridgeReceiver r
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandler, kWorld);
   g_signal_connect(manager_, "script-message-with-reply-received::tovraIpc", G_CALLBACK(on_message), this);
   add_script(manager_, kPageShim, nullptr);
-  if (drag_regions) add_script(manager_, kDragRegions, nullptr);
+  if (drag_regions) add_script(manager_, kDragRegionsScript, nullptr);
   add_script(manager_, kIsolatedRelay, kWorld);
 }
 

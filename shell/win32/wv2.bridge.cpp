@@ -4,6 +4,8 @@
 // page's word.
 #include "wv2.bridge.h"
 
+#include "tovra/shell/drag_regions_script.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tovra::shell::wv2 {
@@ -36,22 +38,6 @@ constexpr const char* kPageEnd = R"JS((() => {
   });
 })();)JS";
 
-// A primary press on an element marked data-drag-region itself moves the
-// window; the second press of a double press toggles maximize.
-constexpr const char* kDragRegions = R"JS((() => {
-  'use strict';
-  if (!window.__TOVRA_IPC__) return;
-  const { invoke } = window.__TOVRA_IPC__;
-  window.addEventListener('mousedown', (event) => {
-    const target = event.target;
-    if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute('data-drag-region')) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    const command = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
-    invoke(command).catch(() => {});
-  }, true);
-})();)JS";
-
 }  // namespace
 
 std::string top_level_only(const std::string& script) {
@@ -62,7 +48,7 @@ std::string top_level_only(const std::string& script) {
 
 std::string bridge_script(bool drag_regions) {
   std::string script = kPageEnd;
-  if (drag_regions) script += "\n" + std::string(kDragRegions);
+  if (drag_regions) script += "\n" + std::string(kDragRegionsScript);
   return top_level_only(script);
 }
 
