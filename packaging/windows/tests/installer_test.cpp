@@ -68,6 +68,17 @@ class InstallerTest : public ::testing::Test {
         << key_exists(HKEY_CURRENT_USER, kUninstallKey);
   }
 
+  // Closing the running program saves the window's record in the roaming
+  // folder, and uninstalling leaves that record as it was.
+  void close_then_uninstall(Process& program) {
+    PostMessageW(FindWindowW(L"TovraWindow", L"Tovra"), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.wait(), 0);
+    const std::string saved = read_file(at.state_file);
+    EXPECT_NE(saved.find("\"main\""), std::string::npos) << saved;
+    uninstall();
+    EXPECT_EQ(read_file(at.state_file), saved);
+  }
+
   Layout at;
 };
 
@@ -144,14 +155,7 @@ TEST_F(InstallerTest, InstalledProgramStartsFromItsShortcutAndTakesTheTovraLink)
   const std::string expected = "launch\t" + utf8(at.program.wstring()) + "\t" + link + "\n";
   EXPECT_TRUE(wait_for([&] { return read_file(log).find(expected) != std::string::npos; })) << read_file(log);
 
-  // Closing saves the window's record in the roaming folder.
-  PostMessageW(FindWindowW(L"TovraWindow", L"Tovra"), WM_CLOSE, 0, 0);
-  EXPECT_EQ(first.wait(), 0);
-  const std::string saved = read_file(at.state_file);
-  EXPECT_NE(saved.find("\"main\""), std::string::npos) << saved;
-
-  uninstall();
-  EXPECT_EQ(read_file(at.state_file), saved);
+  close_then_uninstall(first);
 }
 
 // A running program holds its executable: installing again, and
@@ -299,13 +303,7 @@ TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLin
   // One window all along.
   EXPECT_EQ(FindWindowExW(nullptr, FindWindowW(L"TovraWindow", L"Tovra"), L"TovraWindow", nullptr), nullptr);
 
-  PostMessageW(FindWindowW(L"TovraWindow", L"Tovra"), WM_CLOSE, 0, 0);
-  EXPECT_EQ(first.wait(), 0);
-  const std::string saved = read_file(at.state_file);
-  EXPECT_NE(saved.find("\"main\""), std::string::npos) << saved;
-
-  uninstall();
-  EXPECT_EQ(read_file(at.state_file), saved);
+  close_then_uninstall(first);
 }
 #else
 TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLink) {
