@@ -4,15 +4,12 @@
 // title bar's view has none of them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
-import { findWindow, geometry, key, pixel, until } from './lib/x11.mjs';
+import { findWindow, geometry, grab, key, pixel, until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
@@ -159,20 +156,6 @@ addEventListener('keydown', (event) => { event.preventDefault(); ${report('key',
   });
 });
 
-// The screen's pixels in `rect`, as RGB bytes.
-async function grab(rect) {
-  const dir = mkdtempSync(join(tmpdir(), 'tovra-grab-'));
-  try {
-    const file = join(dir, 'grab.rgb');
-    const { code, stderr } = await run('import', ['-window', 'root', '-crop',
-      `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage', '-depth', '8', `rgb:${file}`], { env: display.env });
-    assert.equal(code, 0, stderr);
-    return readFileSync(file);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 test('the same keys do nothing with the focus in the title bar', async () => {
   serveFirstPage(() => ({
     body: `<script>
@@ -192,13 +175,13 @@ addEventListener('resize', () => { ${report('content-resized', '{ width: innerWi
     await run('xdotool', ['mousemove', String(g.x + 400), String(g.y + BAR / 2), 'click', '2'], { env: display.env });
     await run('xdotool', ['mousemove', String(g.x + 400), String(g.y + 400)], { env: display.env });
     await delay(500);
-    const unfocused = await grab(strip);
+    const unfocused = await grab(display, strip);
     await key(display, id, 'Tab');
     // Once the ring is drawn and the strip has settled.
     let previous = unfocused;
     const focused = await until(async () => {
       await delay(300);
-      const now = await grab(strip);
+      const now = await grab(display, strip);
       const settled = !now.equals(unfocused) && now.equals(previous);
       previous = now;
       return settled && now;
@@ -209,7 +192,7 @@ addEventListener('resize', () => { ${report('content-resized', '{ width: innerWi
       await key(display, id, keys);
     }
     await delay(2000);
-    const after = await grab(strip);
+    const after = await grab(display, strip);
     assert.ok(after.equals(focused), 'the title bar neither reloaded nor zoomed');
     assert.deepEqual(web.reports('content-key'), [], 'the content view saw no key');
     assert.deepEqual(web.reports('content-resized'), [], 'the content view did not zoom');

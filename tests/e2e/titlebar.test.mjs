@@ -4,15 +4,14 @@
 // commands, and the window reopens where it was closed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
 import { freshHome, launchApp } from './lib/app.mjs';
-import { findWindow, geometry, pixel, until, wmState } from './lib/x11.mjs';
+import { findWindow, geometry, grab, pixel, until, wmState } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
 
@@ -67,20 +66,6 @@ function writeState(home, records) {
 
 // ---- pixels ----
 
-// The screen's pixels in a rectangle, as RGB bytes, row by row.
-async function grab(rect) {
-  const dir = mkdtempSync(join(tmpdir(), 'tovra-grab-'));
-  try {
-    const file = join(dir, 'grab.rgb');
-    const { code, stderr } = await run('import', ['-window', 'root', '-crop',
-      `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage', '-depth', '8', `rgb:${file}`], { env: display.env });
-    assert.equal(code, 0, stderr);
-    return readFileSync(file);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 // The icons drawn in the maximize button, as the pixels a 1-pixel stroke at
 // half-pixel coordinates covers in the icon's 10 × 10 box ("#" drawn).
 const ICONS = {
@@ -114,7 +99,7 @@ const ICONS = {
 // (the icon's stroke against the dark strip) inside their bounding box.
 async function maximizeButtonIcon(g) {
   const rect = { x: g.x + g.width - 2 * BUTTON, y: g.y, width: BUTTON, height: BAR - 1 };
-  const bytes = await grab(rect);
+  const bytes = await grab(display, rect);
   const lit = (col, row) => bytes[(row * rect.width + col) * 3 + 1] > 120;
   let top = Infinity, left = Infinity, bottom = -1, right = -1;
   for (let row = 0; row < rect.height; row++) {

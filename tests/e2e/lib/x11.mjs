@@ -1,4 +1,8 @@
 // Window queries through the X tools: xdotool, xprop and xwininfo.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { run } from './process.mjs';
 
@@ -59,6 +63,20 @@ export async function pixel(display, x, y) {
   const { stdout } = await run('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { env: display.env });
   const match = /\((\d+),(\d+),(\d+)/.exec(stdout.split('\n')[1] || '');
   return match ? `${match[1]},${match[2]},${match[3]}` : null;
+}
+
+// The screen's pixels in a rectangle, as RGB bytes, row by row.
+export async function grab(display, rect) {
+  const dir = mkdtempSync(join(tmpdir(), 'tovra-grab-'));
+  try {
+    const file = join(dir, 'grab.rgb');
+    const { code, stderr } = await run('import', ['-window', 'root', '-crop',
+      `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage', '-depth', '8', `rgb:${file}`], { env: display.env });
+    assert.equal(code, 0, stderr);
+    return readFileSync(file);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 export async function screenshot(display, path) {
