@@ -176,14 +176,16 @@ test('three ends within a minute leave the connection page waiting for a press o
       content = await replacement(started, content, titleBar);
     }
     const before = loads();
-    const index = web.log.length;
     process.kill(content, 'SIGKILL');
     await contentShows(started, volver({ volver: PAGE, esperar: '1' }));
     await started.app.waitForLine(/ended \(crashed\), 3 times within a minute: the connection page waits for a retry$/,
       { stream: 'stderr' });
-    // Nothing moves on its own: no ping, no page.
+    // Nothing moves on its own: no ping, no page. The mark is taken once the
+    // connection page shows, and the ended page's heartbeats are not counted:
+    // one sent just before the kill may still reach the stand-in after it.
+    const index = web.log.length;
     await delay(5000);
-    assert.deepEqual(web.log.slice(index).map((r) => r.path), []);
+    assert.deepEqual(web.log.slice(index).map((r) => r.path).filter((path) => path !== '/beat'), []);
 
     await pressRetry(started, volver({ volver: PAGE, esperar: '1' }));
     await until(() => loads() > before, 'the page after the press', 30000);
