@@ -11,7 +11,10 @@ import { startStaticServer, startWebApp } from '../lib/servers.mjs';
 
 const SOURCE_DIR = process.env.TOVRA_SOURCE_DIR || join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const T0 = Date.UTC(2026, 2, 1, 9, 0, 0);
-const START = T0 + 1000; // the page's clock stands still here until a test moves it
+// The page's clock stands still at START until a test moves it. The installed
+// clock runs in real time until it is paused there, so START lies far enough
+// ahead of T0 that a busy machine cannot pass it between the two calls.
+const START = T0 + 10 * 60 * 1000;
 
 const TEXT = {
   serverBadge: 'Sin servidor',
