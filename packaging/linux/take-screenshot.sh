@@ -26,8 +26,15 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "no Tovra window" >&2; exit 1; }
-# The connection page's first ping fails at once here; the offline card
-# follows within a few seconds.
-sleep 6
+# The connection page's first ping fails at once here, and the offline card
+# follows: wait until the middle of the window has more than a background's
+# few colours, then give the card's entrance a moment to end.
+for _ in $(seq 120); do
+  import -window "$window" "png:$home/probe.png"
+  colours=$(convert "$home/probe.png" -gravity center -crop 400x300+0+0 -format %k info:)
+  [ "$colours" -gt 100 ] && break
+  sleep 0.5
+done
+sleep 3
 import -window "$window" -strip "png:$out"
 echo "$out: $(identify -format '%wx%h' "$out")"

@@ -32,9 +32,14 @@ while read -r library; do
   [ -n "$owner" ] || { fail "no installed package holds $library"; continue; }
   [[ "$depends" =~ (^|, )"$owner"( |,|$) ]] || fail "Depends lacks $owner (for $library)"
 done <"$tmp/needed"
-objdump -p "$tmp/root/usr/bin/tovra" | grep -q 'NEEDED *libwebkit2gtk-4.1.so.0$' || fail "the executable does not link WebKitGTK"
-for tool in -dev cmake gcc g++ clang make pkg-config binutils; do
-  [[ "$depends" != *"$tool"* ]] || fail "Depends names a build tool or headers ($tool)"
+grep -qx 'libwebkit2gtk-4.1.so.0' "$tmp/needed" || fail "the executable does not link WebKitGTK"
+# Package names alone, alternatives split.
+names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d')
+for name in $names; do
+  case $name in
+    *-dev | cmake | gcc* | g++* | cpp* | clang* | make | pkg-config | pkgconf | binutils* | dpkg-dev | build-essential)
+      fail "Depends names a build tool or headers: $name" ;;
+  esac
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "package contents checked: $(wc -l <"$tmp/package") files, as the install rules list them"
