@@ -47,11 +47,13 @@ step_install() {
   finish "installed"
 }
 
-# As the user, with the session bus of the run (setpriv execs: $! is the program's).
-as_user() {
-  setpriv --reuid="$user" --regid="$user" --init-groups -- env -i HOME="$home" USER="$user" LANG=C.UTF-8 PATH=/usr/bin:/bin \
-    DISPLAY=:7 XDG_RUNTIME_DIR="$runtime" DBUS_SESSION_BUS_ADDRESS="$bus" NO_AT_BRIDGE=1 "$@"
+# Replaces the shell by the command, run as the user with the session bus of
+# the run: `(exec_as_user CMD) &` leaves the command's own PID in $!.
+exec_as_user() {
+  exec setpriv --reuid="$user" --regid="$user" --init-groups -- env -i HOME="$home" USER="$user" LANG=C.UTF-8 \
+    PATH=/usr/bin:/bin DISPLAY=:7 XDG_RUNTIME_DIR="$runtime" DBUS_SESSION_BUS_ADDRESS="$bus" NO_AT_BRIDGE=1 "$@"
 }
+as_user() { (exec_as_user "$@"); }
 
 inspector_listing() {  # the engine's list of inspectable views, over plain HTTP
   exec 3<>/dev/tcp/127.0.0.1/9222 || return 1
@@ -82,7 +84,7 @@ step_run() {
   [ "$handler" = "$app.desktop" ] || fail "xdg-mime names '$handler' for tovra links"
 
   # The program starts on its connection page (the web app is out of reach here).
-  as_user env WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9222 tovra >/tmp/tovra.out 2>/tmp/tovra.err &
+  (exec_as_user env WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:9222 tovra >/tmp/tovra.out 2>/tmp/tovra.err) &
   local pid=$!
   wait_for 600 has_window || fail "no Tovra window after 60 s"
   wait_for 600 shows_connection_page || fail "the content view does not show the connection page: $(inspector_listing 2>&1 | grep -o 'targeturl">[^<]*' | tr '\n' ' ')"
@@ -103,7 +105,13 @@ step_run() {
 
   # Ending the program writes the window state; the engine has written web data.
   kill -TERM "$pid"
-  wait_for 200 ended "$pid" || fail "the program did not end on SIGTERM"
+  if wait_for 200 ended "$pid"; then
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "the program ended with $status on SIGTERM: $(cat /tmp/tovra.err)"
+  else
+    fail "the program did not end on SIGTERM"
+  fi
   [ -s "$home/.config/$app/.window-state.json" ] || fail "no window state at $home/.config/$app/.window-state.json"
   [ -d "$home/.local/share/$app" ] || fail "no web data at $home/.local/share/$app"
   user_files >/tmp/user-files.before
