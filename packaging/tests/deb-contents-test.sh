@@ -20,7 +20,7 @@ diff -u "$tmp/install" "$tmp/package" >"$tmp/diff" || fail "the package and the 
 $(cat "$tmp/diff")"
 
 dpkg-deb -x "$deb" "$tmp/root"
-cmp -s "$tmp/root/usr/bin/tovra" "$build/tovra" || fail "usr/bin/tovra is not the build's executable"
+cmp -s "$tmp/root/usr/bin/tovra" "$tmp/stage/usr/bin/tovra" || fail "usr/bin/tovra is not the installed executable"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
