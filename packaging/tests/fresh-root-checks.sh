@@ -27,11 +27,13 @@ user_files() { (cd "$home" && find .config/$app .local/share/$app -type f -print
 
 step_install() {
   local deb=$1 t
+  t=$SECONDS
   apt-get update -qq || { fail "apt-get update"; return; }
   # What a desktop has before the package comes: a display, the freedesktop
   # tools that open links and keep the handler cache, a session bus.
   apt-get install -y -qq --no-install-recommends xvfb xauth xdg-utils desktop-file-utils \
     dbus-daemon dbus-bin x11-utils >/tmp/tools.log 2>&1 || { tail -n 20 /tmp/tools.log; fail "installing the desktop's tools"; return; }
+  echo "apt-get update and the desktop's tools took $((SECONDS - t)) s"
   installed libwebkit2gtk-4.1-0 && fail "the root had the engine before the package came"
   t=$SECONDS
   # The user's own command; apt brings the runtime libraries.

@@ -81,9 +81,13 @@ unshare --mount --pid --fork --mount-proc="$root/proc" bash -euo pipefail -c '
   mount -t sysfs -o ro sysfs "$root/sys"
   in_root() { chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
     PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+  t=$SECONDS
   in_root bash /tmp/checks.sh install "/tmp/$deb"
+  echo "install step: $((SECONDS - t)) s"; t=$SECONDS
   unshare --net bash -c "ip link set lo up && exec chroot \"$root\" /usr/bin/env -i LANG=C.UTF-8 \
     PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /tmp/checks.sh run"
+  echo "run step: $((SECONDS - t)) s"; t=$SECONDS
   in_root bash /tmp/checks.sh remove
+  echo "remove step: $((SECONDS - t)) s"
 ' fresh-root "$root" "$(basename "$deb")"
 echo "fresh-root test passed in $(elapsed)"
