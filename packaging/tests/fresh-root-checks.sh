@@ -11,6 +11,7 @@ app=com.tovra.desktop
 link_message='[desktop] sign-in link without a sign-in in progress'
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+die() { echo "FAIL: $*" >&2; exit 1; }
 finish() { [ "$failures" -eq 0 ] || exit 1; echo "$1"; }
 installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]; }
 
@@ -28,20 +29,16 @@ user_files() { (cd "$home" && find .config/$app .local/share/$app -type f -print
 step_install() {
   local deb=$1 t
   t=$SECONDS
-  apt-get update -qq || { fail "apt-get update"; return; }
+  apt-get update -qq || die "apt-get update"
   # What a desktop has before the package comes: a display, the freedesktop
   # tools that open links and keep the handler cache, a session bus.
   apt-get install -y -qq --no-install-recommends xvfb xauth xdg-utils desktop-file-utils \
-    dbus-daemon dbus-bin x11-utils >/tmp/tools.log 2>&1 || { tail -n 20 /tmp/tools.log; fail "installing the desktop's tools"; return; }
+    dbus-daemon dbus-bin x11-utils >/tmp/tools.log 2>&1 || die "installing the desktop's tools: $(tail -n 20 /tmp/tools.log)"
   echo "apt-get update and the desktop's tools took $((SECONDS - t)) s"
   installed libwebkit2gtk-4.1-0 && fail "the root had the engine before the package came"
   t=$SECONDS
   # The user's own command; apt brings the runtime libraries.
-  if ! apt-get install -y "$deb" >/tmp/install.log 2>&1; then
-    tail -n 30 /tmp/install.log
-    fail "apt-get install $deb"
-    return
-  fi
+  apt-get install -y "$deb" >/tmp/install.log 2>&1 || die "apt-get install $deb: $(tail -n 30 /tmp/install.log)"
   echo "apt-get install of the package took $((SECONDS - t)) s and brought $(grep -c '^Setting up' /tmp/install.log) packages"
   for pkg in tovra libwebkit2gtk-4.1-0 libgtk-3-0; do installed "$pkg" || fail "$pkg is not installed"; done
   [ -x /usr/bin/tovra ] || fail "no /usr/bin/tovra"
@@ -74,10 +71,10 @@ step_run() {
   install -d -o "$user" -m 700 "$runtime"
   Xvfb :7 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
   local xvfb=$!
-  wait_for 100 test -e /tmp/.X11-unix/X7 || { fail "Xvfb did not start"; finish ""; }
+  wait_for 100 test -e /tmp/.X11-unix/X7 || die "Xvfb did not start"
   local address
   address=$(setpriv --reuid="$user" --regid="$user" --init-groups -- dbus-daemon --session --fork --print-address=1 --print-pid=2 2>/tmp/bus.pid) \
-    || { fail "no session bus"; finish ""; }
+    || die "no session bus"
   bus=$address
 
   # The desktop names the package's entry as the tovra link handler.
