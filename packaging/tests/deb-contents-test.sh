@@ -27,8 +27,11 @@ echo "Depends: $depends"
 # Every library the executable links comes in through Depends, by its package.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 objdump -p "$tmp/root/usr/bin/tovra" | awk '$1 == "NEEDED" { print $2 }' >"$tmp/needed"
+# One look-up for all of them ("package:arch: path" lines): dpkg reads every
+# file list once per call.
+dpkg -S $(sed "s#^#*/$multiarch/#" "$tmp/needed") >"$tmp/owners" 2>/dev/null || true
 while read -r library; do
-  owner=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+  owner=$(grep -m1 "/$library\$" "$tmp/owners" | cut -d: -f1)
   [ -n "$owner" ] || { fail "no installed package holds $library"; continue; }
   [[ "$depends" =~ (^|, )"$owner"( |,|$) ]] || fail "Depends lacks $owner (for $library)"
 done <"$tmp/needed"
