@@ -1,6 +1,6 @@
 # Front door: `make run` starts the program, `make test` runs every test.
 # Both install the Debian and Node.js packages they need first.
-.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows windows-installer fuzz-long bench release install clean
+.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows test-package deb windows-installer fuzz-long bench release install clean
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -19,7 +19,10 @@ build: deps
 	cmake --preset dev >/dev/null
 	cmake --build build/dev -j $(JOBS)
 
-run: build
+# The program and what it needs, not the tests.
+run: deps
+	cmake --preset dev >/dev/null
+	cmake --build build/dev -j $(JOBS) --target tovra
 	@scripts/run.sh build/dev/tovra
 
 test: deps node-deps
@@ -27,6 +30,7 @@ test: deps node-deps
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure --no-tests=error -j $(JOBS) -LE display
 	ctest --test-dir build/test --output-on-failure --no-tests=error -L display
+	$(MAKE) test-package
 	$(MAKE) test-sanitize
 	$(MAKE) test-windows
 
@@ -34,6 +38,16 @@ test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j $(JOBS)
+
+# The Debian package from the release build, build/release/tovra_<version>_<arch>.deb.
+deb: deps
+	cmake --preset release
+	cmake --build build/release -j $(JOBS) --target deb
+
+# The package's tests: lintian, the metadata validators, its file list, and
+# the install into a fresh Debian 12 root (as root).
+test-package: deb
+	ctest --test-dir build/release --output-on-failure --no-tests=error -L package
 
 # The Windows leg: the same logic and unit tests cross-built with mingw-w64
 # and run under Wine (a private prefix in build/windows/wine), then the Win32
@@ -63,7 +77,10 @@ bench: release node-deps
 	scripts/bench.sh build/release
 	scripts/bench.sh build/release --network
 
-install: release
+# The same files the package holds (one list: the install rules).
+install: deps
+	cmake --preset release
+	cmake --build build/release -j $(JOBS) --target tovra_install_files
 	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
 
 clean:
