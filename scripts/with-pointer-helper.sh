@@ -1,34 +1,35 @@
 #!/usr/bin/env bash
-# Runs a command beside a helper that makes pointer drags in the X server for
-# it (Wine's resizing and moving follow the X pointer, which input made
-# inside Wine does not move):
+# Runs a command beside a helper that presses, moves and releases the
+# pointer in the X server for it (Wine's resizing and moving follow the X
+# pointer, which input made inside Wine does not move):
 #   with-pointer-helper.sh COMMAND [ARGUMENTS...]
-# The command writes "x1 y1 x2 y2" into NAME.drag in the folder named by
-# TOVRA_POINTER_REQUESTS; the helper presses the primary button at (x1, y1),
-# moves to (x2, y2) as a person would, lets go and then writes NAME.done.
+# The command writes requests into the folder named by TOVRA_POINTER_REQUESTS:
+# NAME.press with "x y" (move there, press the primary button) and then
+# NAME.release with "x y" (move there as a person would, release); the
+# helper answers each by writing NAME.done.
 set -uo pipefail
 requests=$(mktemp -d "${TMPDIR:-/tmp}/tovra-pointer.XXXXXX")
 export TOVRA_POINTER_REQUESTS="$requests"
 
 serve() {
   while :; do
-    for request in "$requests"/*.drag; do
+    for request in "$requests"/*.press "$requests"/*.release; do
       [ -e "$request" ] || continue
       # Written on Windows: the line ends with CR LF.
-      read -r x1 y1 x2 y2 < <(tr -d '\r' < "$request")
-      xdotool mousemove --sync "$x1" "$y1"
-      sleep 0.15
-      xdotool mousedown 1
-      sleep 0.4
-      for step in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove "$(( x1 + (x2 - x1) * step / 10 ))" "$(( y1 + (y2 - y1) * step / 10 ))"
-        sleep 0.04
-      done
-      sleep 0.4
-      xdotool mouseup 1
-      sleep 0.2
+      read -r x y < <(tr -d '\r' < "$request")
+      case "$request" in
+        *.press)
+          xdotool mousemove --sync "$x" "$y" mousedown 1 ;;
+        *.release)
+          read -r x0 y0 < <(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd' ')
+          for step in 1 2 3 4 5; do
+            xdotool mousemove "$(( x0 + (x - x0) * step / 5 ))" "$(( y0 + (y - y0) * step / 5 ))"
+            sleep 0.03
+          done
+          xdotool mouseup 1 ;;
+      esac
       rm -f "$request"
-      : > "${request%.drag}.done"
+      : > "${request%.*}.done"
     done
     sleep 0.05
   done

@@ -189,6 +189,11 @@ LRESULT Win32ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_PARENTNOTIFY:
+      // A child window made at any time (an engine may make its windows
+      // late) goes on top of the others: the edges go back above it.
+      if (LOWORD(wparam) == WM_CREATE) update_edges();
+      break;
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(hwnd, &client);

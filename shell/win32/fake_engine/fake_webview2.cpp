@@ -10,6 +10,7 @@
 
 #include "fake_controller.h"
 #include "fake_view.h"
+#include "win32.tasks.h"
 
 namespace tovra::shell::wv2::fake {
 namespace {
@@ -193,16 +194,6 @@ void log_to(const std::string& path) {
 
 std::vector<View*> views() { return {made.begin(), made.end()}; }
 
-void settle() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
+void settle() { (void)win32::run_waiting_messages(); }
 
 }  // namespace tovra::shell::wv2::fake

@@ -22,6 +22,9 @@
 #include "tovra/shell/services.h"
 #include "tovra/testing/system.h"
 #include "win32.single_instance.h"
+#if TOVRA_WEBVIEW2
+#include "wv2.environment.h"
+#endif
 #include "win32.text.h"
 #include "win32_processes.h"
 #include "window/window_state_file.h"
@@ -62,6 +65,24 @@ class ProbeTest : public ::testing::Test {
     testing::set_env("TOVRA_PROBE_LOG", log_.string());
   }
 
+  // A probe that a failed case left running would take every later launch
+  // of the tests as its own.
+  void TearDown() override {
+    for (HANDLE running : started_)
+      if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) TerminateProcess(running, 99);
+    for (HANDLE running : started_) CloseHandle(running);
+    started_.clear();
+  }
+
+  static Process launch(const std::vector<std::string>& arguments) {
+    Process running = start(probe_, arguments);
+    HANDLE own = nullptr;
+    if (running.handle != nullptr &&
+        DuplicateHandle(GetCurrentProcess(), running.handle, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      started_.push_back(own);
+    return running;
+  }
+
   // The log line that starts with `prefix`, the n-th such line counted from 0.
   static std::optional<std::string> logged(const std::string& prefix, std::size_t n = 0) {
     for (const auto& line : lines_of(log_))
@@ -72,7 +93,7 @@ class ProbeTest : public ::testing::Test {
   // A later launch with the arguments: it must end with status 0.
   static void hand_over(const std::vector<std::string>& arguments) {
     const std::size_t windows_before = static_cast<std::size_t>(top_level_windows(L"TovraWindow"));
-    Process later = start(probe_, arguments);
+    Process later = launch(arguments);
     ASSERT_NE(later.handle, nullptr);
     EXPECT_EQ(later.wait(), 0) << "the later launch did not end with status 0";
     // Fewer when the command handed over closed the running window already.
@@ -90,6 +111,7 @@ class ProbeTest : public ::testing::Test {
     return parse_state(line.value_or(""));
   }
 
+  static inline std::vector<HANDLE> started_;
   static inline fs::path roaming_;
   static inline fs::path log_;
   static inline const fs::path probe_ = program_dir() / TOVRA_PROBE;
@@ -99,7 +121,7 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
   const fs::path state_file = roaming_ / "com.tovra.desktop" / ".window-state.json";
   fs::remove(state_file);  // a first start
   fs::remove(log_);
-  Process first = start(probe_, {});
+  Process first = launch({});
   ASSERT_NE(first.handle, nullptr);
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   const State opened = parse_state(*logged("ready "));
@@ -172,7 +194,7 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
 
   // The next start puts the window back there.
   fs::remove(log_);
-  Process again = start(probe_, {});
+  Process again = launch({});
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   const State restored = parse_state(*logged("ready "));
   EXPECT_EQ(restored.x, 40);
@@ -186,7 +208,7 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
   window::WindowRecord away{1000, 700, 30000, 30000, 30000, 30000, false, true, true, false};
   ASSERT_TRUE(window::save_window_state(state_file, {{"main", away}}).ok());
   fs::remove(log_);
-  Process third = start(probe_, {});
+  Process third = launch({});
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   const State guarded = parse_state(*logged("ready "));
   EXPECT_EQ(guarded.width, 1000);
@@ -217,7 +239,7 @@ TEST_F(ProbeTest, ALaunchHandsOverWhereTheMutexIsOutOfItsReach) {
   // The first launch finds the name taken and nobody answering for it: it
   // runs on its own, answering for the name from then on.
   fs::remove(log_);
-  Process first = start(probe_, {});
+  Process first = launch({});
   ASSERT_NE(first.handle, nullptr);
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   EXPECT_EQ(command("maximize").maximized, 1);
@@ -239,6 +261,10 @@ TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
 // No registry serves the WebView2 runtime: the real program meets its
 // absence here, after the single-instance guard has let it through.
 TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
+#if TOVRA_WEBVIEW2
+  if (auto runtime = wv2::installed_runtime_version())
+    GTEST_SKIP() << "a WebView2 runtime is installed here (" << *runtime << ")";
+#endif
   const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
   Process program = start(program_dir() / TOVRA_PROGRAM, {}, errors);
   ASSERT_NE(program.handle, nullptr);

@@ -35,6 +35,14 @@ class FakeEngineProgram : public ::testing::Test {
     fs::remove(state_file_);
   }
 
+  // A program that a failed case left running would take every later
+  // launch of the tests as its own.
+  void TearDown() override {
+    for (HANDLE running : started_)
+      if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) TerminateProcess(running, 99);
+    for (HANDLE running : started_) CloseHandle(running);
+  }
+
   // Starts the program with the fake engine's log and command folder and
   // the extra environment given.
   Process start_program(const std::map<std::string, std::string>& environment = {}) {
@@ -45,6 +53,10 @@ class FakeEngineProgram : public ::testing::Test {
     tovra::testing::unset_env("TOVRA_FAKE_WEBVIEW2_LOG");
     tovra::testing::unset_env("TOVRA_FAKE_WEBVIEW2_CONTROL");
     for (const auto& [name, value] : environment) tovra::testing::unset_env(name);
+    HANDLE own = nullptr;
+    if (running.handle != nullptr &&
+        DuplicateHandle(GetCurrentProcess(), running.handle, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      started_.push_back(own);
     return running;
   }
 
@@ -86,6 +98,7 @@ class FakeEngineProgram : public ::testing::Test {
   }
 
   fs::path log_, control_, errors_, state_file_;
+  std::vector<HANDLE> started_;
 };
 
 // The program with the fake engine holds the single-instance guard as

@@ -79,11 +79,13 @@ void expect_first_pages_with_their_scripts() {
   }
 }
 
+// Made so before the setup step: the engine needs it, and nothing else is
+// to be counted on for it (under Wine a monitor query makes the thread an
+// apartment by the way; Windows does not).
 TEST(Wv2Engine, RunsOnASingleThreadedApartmentWithTheProgramsIdentity) {
-  APTTYPE type{};
-  APTTYPEQUALIFIER qualifier{};
-  ASSERT_EQ(CoGetApartmentType(&type, &qualifier), S_OK);
-  EXPECT_TRUE(type == APTTYPE_MAINSTA || type == APTTYPE_STA) << type;
+  const harness::Apartment at_setup = harness::apartment_at_setup();
+  ASSERT_EQ(at_setup.known, S_OK) << "the thread was no COM apartment when the setup began";
+  EXPECT_TRUE(at_setup.type == APTTYPE_MAINSTA || at_setup.type == APTTYPE_STA) << at_setup.type;
   PWSTR identity = nullptr;
   const HRESULT read = GetCurrentProcessExplicitAppUserModelID(&identity);
   if (read == E_NOTIMPL) {
@@ -152,9 +154,9 @@ TEST(Wv2Engine, PressesAtEveryEdgeResizeTheWindowOverTheViews) {
                  Case{"right", {start.right - 2, mid_y}, d, 0, {0, 0, d, 0}},
                  Case{"top", {mid_x, start.top + 1}, 0, -d, {0, -d, 0, 0}},
                  Case{"bottom", {mid_x, start.bottom - 2}, 0, d, {0, 0, 0, d}},
+                 // Two corners, over the title bar and over the content (the
+                 // others' answers are in the frame's own cases).
                  Case{"top left", {start.left + 1, start.top + 1}, -d, -d, {-d, -d, 0, 0}},
-                 Case{"top right", {start.right - 2, start.top + 1}, d, -d, {0, -d, d, 0}},
-                 Case{"bottom left", {start.left + 1, start.bottom - 2}, -d, d, {-d, 0, 0, d}},
                  Case{"bottom right", {start.right - 2, start.bottom - 2}, d, d, {0, 0, d, d}}}) {
     ASSERT_TRUE(place()) << c.edge << ": the window did not take its place";
     const RECT expected{start.left + c.change.left, start.top + c.change.top, start.right + c.change.right,

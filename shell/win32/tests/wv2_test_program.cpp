@@ -23,6 +23,7 @@ namespace {
 
 App* the_program = nullptr;
 bool on_real_engine = false;
+Apartment at_setup;
 // ctest's code for a test that did not run.
 constexpr int kNotRun = 77;
 
@@ -50,6 +51,8 @@ HWND main_window() {
 }
 
 bool real_engine() { return on_real_engine; }
+
+Apartment apartment_at_setup() { return at_setup; }
 
 std::vector<Launched>& launched() {
   static std::vector<Launched> list;
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
       });
   int result = 1;
   parts.setup = [program_setup = std::move(parts.setup), &result](shell::App& app) -> Status {
+    APTTYPEQUALIFIER qualifier{};
+    harness::at_setup.known = CoGetApartmentType(&harness::at_setup.type, &qualifier);
     if (auto status = program_setup(app); !status) return status;
     harness::the_program = &app;
     shell::wv2::fake::settle();

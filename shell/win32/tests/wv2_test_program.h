@@ -7,6 +7,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <functional>
 #include <string>
@@ -23,6 +24,14 @@ HWND main_window();
 
 // True when the cases run on the installed runtime, not the fake engine.
 bool real_engine();
+
+// The thread's COM apartment as the setup step began (before anything of
+// the program's could have made it one by the way).
+struct Apartment {
+  HRESULT known = E_FAIL;
+  APTTYPE type{};
+};
+Apartment apartment_at_setup();
 
 // What the program handed to the system's opener, and whether an engine
 // handler was running when the system was asked.
