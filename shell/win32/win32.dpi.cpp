@@ -1,3 +1,5 @@
+// Each DPI call found in user32 once, with the older system call in its place
+// where it is missing.
 #include "win32.dpi.h"
 
 #include <cmath>

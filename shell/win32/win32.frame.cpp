@@ -1,3 +1,5 @@
+// The frameless window's client area and resize borders, as arithmetic on
+// rectangles and the system's auto-hide taskbars.
 #include "win32.frame.h"
 
 #include <shellapi.h>

@@ -1,3 +1,5 @@
+// The band of resize edges: a transparent child window shaped by a region,
+// answering hit tests for the window and handing presses to it.
 #include "win32.resize_edges.h"
 
 #include <windowsx.h>

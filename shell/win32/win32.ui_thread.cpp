@@ -1,3 +1,4 @@
+// The user-interface thread's preparation, first thing in the application's run.
 #include "win32.ui_thread.h"
 
 #include <objbase.h>

@@ -157,7 +157,7 @@ Result<std::string> installed_runtime_version() {
   const HRESULT found = loader->available_version(nullptr, &version);
   if (FAILED(found) || version == nullptr) {
     CoTaskMemFree(version);
-    return fail("no runtime is installed (" + describe(FAILED(found) ? found : E_POINTER) + ")");
+    return fail("the loader finds none (" + describe(FAILED(found) ? found : E_POINTER) + ")");
   }
   return take_string(version);
 }

@@ -1,3 +1,5 @@
+// The views of the program in the order they were made, and their recovery
+// from the end of the engine's browser process.
 #include "wv2.recovery.h"
 
 #include <algorithm>

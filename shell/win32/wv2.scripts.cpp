@@ -1,3 +1,4 @@
+// Adding a view's document-creation scripts and waiting for the engine to take them.
 #include "wv2.scripts.h"
 
 #include <memory>

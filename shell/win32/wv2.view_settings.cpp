@@ -1,3 +1,4 @@
+// The settings each view gets from its options.
 #include "wv2.view_settings.h"
 
 namespace tovra::shell::wv2 {

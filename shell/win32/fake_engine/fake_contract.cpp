@@ -1,3 +1,5 @@
+// The fake engine's rules kept in one place: the apartment check, the record
+// of breaks, and the turns of the loop its completions wait for.
 #include "fake_contract.h"
 
 #include <objbase.h>

@@ -1,3 +1,4 @@
+// The fake controller and the child window it hosts its view in.
 #include "fake_controller.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Drags as a person makes them: the press, then (once the system's loop has
+// begun) the moves and the release, from a thread beside the message loop.
 #include "pointer_drag.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Starting and watching the programs of the Win32 backend's tests.
 #include "win32_processes.h"
 
 #include <algorithm>

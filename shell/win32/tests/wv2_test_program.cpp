@@ -1,3 +1,5 @@
+// The WebView2 backend's test executable: it picks the engine, runs the
+// program's setup and, inside it, every case.
 #include "wv2_test_program.h"
 
 #include <gmock/gmock.h>
