@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "tovra/shell/services.h"
+#include "tovra/url/external_handler.h"
 #include "tovra/url/url.h"
 #include "win32.text.h"
 
@@ -25,8 +26,9 @@ class Win32Opener final : public Opener {
     if (!parsed) return fail("not an address: " + parsed.error());
     if (!allowed_scheme(parsed->scheme()))
       return fail("addresses of the " + std::string(parsed->scheme()) + ": scheme are not opened");
-    // The serialized form: what was judged is what is opened.
-    const std::wstring target = wide(parsed->href());
+    // The serialized form: what was judged is what is opened, escaped for
+    // the handler's command line ("program" "%1").
+    const std::wstring target = wide(url::escape_for_external_handler(parsed->href()));
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

@@ -339,38 +339,51 @@ test('without a session bus the program runs as an ordinary instance', async () 
   }, { withBus: false });
 });
 
-test('the opener hands an address to the default handler of its scheme as one argument', async () => {
-  // An address full of characters a shell would act on.
-  const address = 'https://example.test/a;b?q=$(touch%20pwned)&r=`id`|x';
+// Addresses full of what a command line would split or act on, and what the
+// handler must receive: each as one argument, escaped.
+const HOSTILE_ADDRESSES = [
+  ['https://example.test/a;b?q=$(touch%20pwned)&r=`id`|x', 'https://example.test/a;b?q=$(touch%20pwned)&r=%60id%60%7Cx'],
+  ['https://example.test/?a={b}^c', 'https://example.test/?a=%7Bb%7D%5Ec'],
+  ['tel:1" --x "2', 'tel:1%22%20--x%20%222'],
+  ['tel:123\\', 'tel:123%5C'],
+  ['mailto:a@example.test?subject=hola a todos&body=<b>x</b>%',
+    'mailto:a@example.test?subject=hola%20a%20todos&body=%3Cb%3Ex%3C/b%3E%25'],
+  ['mailto:jos\u00e9@example.test?subject=%C3%A9', 'mailto:jos%C3%A9@example.test?subject=%C3%A9'],
+];
+
+test('the opener hands each address to the default handler of its scheme as one escaped argument', async () => {
   let record;
   const prepare = (home) => {
     record = join(home.dirs.HOME, 'opened.txt');
     const script = join(home.dirs.HOME, 'browser.sh');
-    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${record}'\n`);
+    // One line per launch: how many arguments it got, then the first.
+    writeFileSync(script, `#!/bin/sh\nprintf '%s %s\\n' "$#" "$1" >> '${record}'\n`);
     chmodSync(script, 0o755);
     const applications = join(home.dirs.XDG_DATA_HOME, 'applications');
     mkdirSync(applications, { recursive: true });
+    const types = ['https', 'mailto', 'tel'].map((scheme) => `x-scheme-handler/${scheme}`);
     writeFileSync(join(applications, 'tovra-test-browser.desktop'),
-      `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+      `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
     writeFileSync(join(home.dirs.XDG_CONFIG_HOME, 'mimeapps.list'),
-      '[Default Applications]\nx-scheme-handler/https=tovra-test-browser.desktop\n');
+      `[Default Applications]\n${types.map((type) => `${type}=tovra-test-browser.desktop`).join('\n')}\n`);
   };
   web.route('/open', (req, res) => web.html(req, res, `<title>open</title><script>
 (async () => {
-  const result = {};
-  try { result.https = await window.__TOVRA_IPC__.invoke('open', ${JSON.stringify(address)}); } catch (e) { result.https = 'rejected: ' + e.message; }
+  const result = { opened: [] };
+  for (const address of ${JSON.stringify(HOSTILE_ADDRESSES.map(([address]) => address))}) {
+    try { result.opened.push(await window.__TOVRA_IPC__.invoke('open', address)); } catch (e) { result.opened.push('rejected: ' + e.message); }
+  }
   try { result.unknown = await window.__TOVRA_IPC__.invoke('open', 'no-such-scheme:x'); } catch (e) { result.unknown = 'rejected: ' + e.message; }
   fetch('/report/open', { method: 'POST', body: JSON.stringify(result) });
 })();
 </script>`));
   await withProbe('opener', [`${web.origin}/open`], async () => {
     const result = await web.waitForReport('open');
-    assert.equal(result.https, true);
+    assert.deepEqual(result.opened, HOSTILE_ADDRESSES.map(() => true));
     assert.match(result.unknown, /^rejected: .+/);
-    const lines = await (async () => {
-      for (let i = 0; i < 100 && !existsSync(record); i++) await delay(100);
-      return readFileSync(record, 'utf8').split('\n');
-    })();
-    assert.deepEqual(lines.slice(0, 2), ['1', address]);
+    const launches = () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+    await until(() => launches().length >= HOSTILE_ADDRESSES.length, 'a launch of the handler for each address', 20000)
+      .catch(() => assert.fail(`the handler was launched for:\n${launches().join('\n')}`));
+    assert.deepEqual(launches().sort(), HOSTILE_ADDRESSES.map(([, escaped]) => `1 ${escaped}`).sort());
   }, { prepare });
 });

@@ -4,6 +4,8 @@
 // standard output.
 #include <glib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -84,8 +86,10 @@ int main(int argc, char** argv) {
   });
   builder.service(shell::make_opener());
   builder.command_handler([](shell::App& app, const shell::InvokeRequest& call) -> tovra::Result<std::string> {
-    if (call.command == "open") {  // the arguments are the address as a JSON string without escapes
-      std::string address = call.arguments_json.substr(1, call.arguments_json.size() - 2);
+    if (call.command == "open") {  // the arguments are the address as a JSON string
+      auto arguments = nlohmann::json::parse(call.arguments_json, nullptr, false);
+      if (!arguments.is_string()) return tovra::fail("open takes an address");
+      const std::string address = arguments.get<std::string>();
       if (auto opened = app.service<shell::Opener>()->open(address); !opened) return tovra::fail(opened.error());
       return std::string("true");
     }
