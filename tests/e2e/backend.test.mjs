@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -173,23 +173,47 @@ test('a window and its view show their own colours until a page paints; a page w
   }
 });
 
-test('cookies outlive the program, in a store named after the identifier', async () => {
+// The modes of everything under `folder` that grant group or other access,
+// links left out, as "path mode" lines.
+function sharedEntries(folder) {
+  const shared = [];
+  for (const name of readdirSync(folder, { recursive: true })) {
+    const mode = lstatSync(join(folder, name));
+    if (!mode.isSymbolicLink() && (mode.mode & 0o077) !== 0) shared.push(`${name} ${(mode.mode & 0o777).toString(8)}`);
+  }
+  return shared;
+}
+
+const umaskOf = (pid) => readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Umask:\s*(\d+)$/m)[1];
+
+test('cookies outlive the program, in a store named after the identifier; the engine\'s files are the user\'s alone', async () => {
   web.route('/set-cookie', (req, res) => {
     res.writeHead(200, { 'Content-Type': 'text/html', 'Set-Cookie': 'session=kept; Max-Age=3600; Path=/' });
     res.end(`<title>set</title><script>fetch('/report/cookie-set', { method: 'POST', body: '{}' });</script>`);
   });
   web.route('/check-cookie', (req, res) => web.html(req, res, '<title>check</title>'));
   const home = freshHome();
+  const data = join(home.dirs.XDG_DATA_HOME, 'com.tovra.probe');
+  const cache = join(home.dirs.XDG_CACHE_HOME, 'com.tovra.probe');
+  // What a run before this one left, with the usual umask's modes.
+  mkdirSync(join(data, 'storage'), { recursive: true, mode: 0o755 });
+  writeFileSync(join(data, 'storage', 'earlier.sqlite'), 'x', { mode: 0o644 });
+  chmodSync(data, 0o755);
   try {
     const first = launchApp(probe, { display, bus: null, home, args: [`${web.origin}/set-cookie`] });
     await onDisplay(display, 'cookie-set', async () => {
       await web.waitForReport('cookie-set');
+      // The program's own umask, which the programs it starts inherit, is the
+      // one it was given.
+      assert.equal(umaskOf(first.pid), umaskOf(process.pid));
       const id = await findWindow(display, { pid: first.pid, title: 'Probe' });
       await key(display, id, 'alt+F4');
       assert.deepEqual(await first.exited, { code: 0, signal: null });
     });
     await first.stop();
-    assert.ok(existsSync(join(home.dirs.XDG_DATA_HOME, 'com.tovra.probe', 'cookies.sqlite')));
+    assert.ok(existsSync(join(data, 'cookies.sqlite')));
+    assert.deepEqual([...sharedEntries(data), ...sharedEntries(cache)], [], 'no group or other access');
+    assert.equal(statSync(data).mode & 0o777, 0o700);
     const second = launchApp(probe, { display, bus: null, home, args: [`${web.origin}/check-cookie`] });
     try {
       const request = await web.waitForRequest('/check-cookie');
@@ -386,4 +410,70 @@ test('the opener hands each address to the default handler of its scheme as one 
       .catch(() => assert.fail(`the handler was launched for:\n${launches().join('\n')}`));
     assert.deepEqual(launches().sort(), HOSTILE_ADDRESSES.map(([, escaped]) => `1 ${escaped}`).sort());
   }, { prepare });
+});
+
+test('downloads are bounded: past its size a download is stopped, past the number under way refused, each with a line', async () => {
+  const commands = [];
+  web.route('/dl', (req, res) => web.html(req, res, `<title>dl</title><script>
+// Each address the test hands out is downloaded in a frame of its own.
+async function poll() {
+  try {
+    const src = await (await fetch('/dl-command', { method: 'POST' })).json();
+    if (src) document.body.append(Object.assign(document.createElement('iframe'), { src }));
+  } catch {}
+  setTimeout(poll, 100);
+}
+poll();
+</script>`));
+  web.route('/dl-command', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+    res.end(JSON.stringify(commands.shift() ?? null));
+  });
+  const file = (name, length) => ({
+    'Content-Type': 'application/octet-stream', 'Content-Disposition': `attachment; filename="${name}"`,
+    'Cache-Control': 'no-store', ...(length === undefined ? {} : { 'Content-Length': String(length) }),
+  });
+  const MiB = 1024 * 1024;
+  // One says how large it is; the other does not, and keeps sending.
+  web.route('/dl/announced', (req, res) => { res.writeHead(200, file('announced.bin', MiB)); res.end(Buffer.alloc(MiB)); });
+  web.route('/dl/unannounced', (req, res) => { res.writeHead(200, file('unannounced.bin')); res.end(Buffer.alloc(MiB)); });
+  // Two that the server holds until the test lets them finish (after enough
+  // of a start for the engine to look at what it gets).
+  const held = [];
+  web.route('/dl/held', (req, res, url) => {
+    res.writeHead(200, file(`held-${url.searchParams.get('n')}.txt`, 2048));
+    res.write('a'.repeat(1024));
+    held.push(res);
+  });
+  web.route('/dl/small', (req, res) => { res.writeHead(200, file('small.txt', 4)); res.end('hola'); });
+
+  let folder;
+  const listing = () => (existsSync(folder) ? readdirSync(folder).sort() : []);
+  await withProbe('download-bounds', [`${web.origin}/dl`, '--downloads'], async (app) => {
+    await web.waitForRequest('/dl-command');
+    const stopped = `[desktop] stopped a download of ${web.origin}: larger than 262144 bytes`;
+    const lines = (line) => app.lines.stderr.filter((l) => l === line).length;
+    for (const [n, path] of [[1, '/dl/announced'], [2, '/dl/unannounced']]) {
+      commands.push(path);
+      await until(() => lines(stopped) === n, `${path} stopped`, 20000)
+        .catch(() => assert.fail(app.lines.stderr.join('\n')));
+      await until(() => listing().length === 0, `nothing left of ${path}`, 20000)
+        .catch(() => assert.fail(`the download folder holds ${listing().join(', ')}`));
+    }
+
+    commands.push('/dl/held?n=1', '/dl/held?n=2');
+    await until(() => held.length === 2 && app.lines.stdout.filter((l) => l.startsWith('download ')).length === 4,
+      'two downloads under way', 20000).catch(() => assert.fail(app.lines.stdout.join('\n')));
+    commands.push('/dl/small');
+    const refused = `[desktop] refused a download of ${web.origin}: 2 downloads are under way`;
+    await until(() => lines(refused) === 1, 'the third refused', 20000)
+      .catch(() => assert.fail(app.lines.stderr.join('\n')));
+    for (const res of held) res.end('b'.repeat(1024));
+    await app.waitForLine(/^saved held-2\.txt$/);
+    await app.waitForLine(/^saved held-1\.txt$/);
+    commands.push('/dl/small');
+    await app.waitForLine(/^saved small\.txt$/);
+    assert.deepEqual(listing(), ['held-1.txt', 'held-2.txt', 'small.txt']);
+    assert.equal(readFileSync(join(folder, 'held-1.txt'), 'utf8'), 'a'.repeat(1024) + 'b'.repeat(1024));
+  }, { prepare: (home) => { folder = join(home.dirs.HOME, 'Downloads'); } });
 });
