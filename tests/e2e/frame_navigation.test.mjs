@@ -184,7 +184,7 @@ test('no page of the content view gets the command bridge; the title bar keeps i
     assert.deepEqual(report, { href: `${testUrl}/`, ipc: 'undefined', desktop: 'object' });
   }));
 
-test('frames of another site that send themselves to mail, phone or sign-in addresses reach no one', () =>
+test('frames of another site that send themselves to mail, phone or sign-in addresses, or open windows without a click, reach no one', () =>
   onDisplay(display, 'frame-navigations', async () => {
     await contentShows(`${testUrl}/`);
     for (const name of Object.keys(FRAME_TARGETS)) {
