@@ -186,7 +186,7 @@ before(async () => {
 });
 
 after(async () => {
-  holder?.kill();
+  holder?.stdin.end();
   await release(app, monitor, home, secondHome, web, foreign, bus, display);
 });
 
@@ -309,7 +309,8 @@ test('staging folders that an earlier run left are removed at start; nothing els
     symlinkSync(elsewhere, at('.descarga-Lnk123'));
     mkdirSync(at('.descarga-Held12'));
     writeFileSync(join(at('.descarga-Held12'), 'y.part'), 'en curso');
-    holder = spawn('flock', [at('.descarga-Held12'), '-c', 'echo held; exec sleep 600'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    // Held while the test's end of the pipe stays open.
+    holder = spawn('flock', [at('.descarga-Held12'), '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'ignore'] });
     await new Promise((resolve) => holder.stdout.once('data', resolve));
     const kept = ['.descarga-mine', '.descarga-File12', '.descarga-Lnk123', '.descarga-Held12', 'informe.txt'];
     if (process.getuid() === 0) {
