@@ -137,6 +137,8 @@ std::string sanitize_file_name(std::string_view suggested) {
     std::string_view stem(name.data(), name.size() - extension.size());
     stem = stem.substr(0, utf8_prefix(stem, kMaxFileNameBytes - extension.size()));
     name = std::string(stem) + std::string(extension);
+    // The cut may leave what Windows would drop from the end.
+    while (!name.empty() && is_trimmed(name.back())) name.pop_back();
   }
   return name.empty() ? std::string(kFallbackFileName) : name;
 }

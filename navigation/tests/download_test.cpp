@@ -79,6 +79,9 @@ TEST(SanitizeFileNameTest, LongNamesKeepTheirExtensionAndWholeCharacters) {
 
   std::string no_extension = sanitize_file_name(std::string(250, 'b') + "." + std::string(40, 'c'));
   EXPECT_EQ(no_extension.size(), kMaxFileNameBytes);
+
+  // A cut that ends in a space or a dot drops it too.
+  EXPECT_EQ(sanitize_file_name(std::string(198, 'a') + " ." + std::string(60, 'b')), std::string(198, 'a'));
 }
 
 struct NumberCase {
