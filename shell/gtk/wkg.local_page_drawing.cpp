@@ -12,6 +12,8 @@
 namespace tovra::shell::gtk {
 namespace {
 
+constexpr guint kStaysSeconds = 5;
+
 bool shows_local_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   auto address = url::Url::parse(uri ? uri : "");
@@ -33,17 +35,35 @@ LocalPageDrawing::LocalPageDrawing(WebKitWebView* view, WindowSight& sight, bool
 }
 
 LocalPageDrawing::~LocalPageDrawing() {
+  if (flatten_timer_) g_source_remove(flatten_timer_);
   if (watch_) sight_.unwatch(watch_);
   g_signal_handlers_disconnect_by_data(view_, this);
 }
 
 void LocalPageDrawing::on_uri(GObject*, GParamSpec*, gpointer self) { static_cast<LocalPageDrawing*>(self)->update(); }
 
+void LocalPageDrawing::flatten(bool flat) {
+  if (flat == flat_) return;
+  flat_ = flat;
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                   flat ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : composited_);
+}
+
 void LocalPageDrawing::update() {
   bool local = shows_local_page(view_);
   if (flatten_local_ && local != local_) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
-                                                     local ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : composited_);
+    if (flatten_timer_) g_source_remove(flatten_timer_);
+    flatten_timer_ = 0;
+    if (local) {
+      flatten_timer_ = g_timeout_add_seconds(kStaysSeconds, [](gpointer self) -> gboolean {
+        auto* drawing = static_cast<LocalPageDrawing*>(self);
+        drawing->flatten_timer_ = 0;
+        drawing->flatten(true);
+        return G_SOURCE_REMOVE;
+      }, this);
+    } else {
+      flatten(false);
+    }
   }
   local_ = local;
 

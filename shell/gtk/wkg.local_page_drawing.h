@@ -11,6 +11,11 @@ namespace tovra::shell::gtk {
 // Follows the view's loads: a page of the local page origin counts from the
 // start of its load until another origin's load starts, so that the next
 // page is drawn the engine's usual way from its first frame.
+//
+// A local page is drawn without compositing only once it has stayed a few
+// seconds: the connection page normally leaves within a second, and drawn
+// without compositing its first frame (all painted on the page's main
+// thread) comes later, and the ping with it.
 class LocalPageDrawing {
  public:
   // `composite_others`: whether pages of other origins are composited (the
@@ -26,12 +31,15 @@ class LocalPageDrawing {
  private:
   static void on_uri(GObject*, GParamSpec*, gpointer self);
   void update();
+  void flatten(bool flat);
 
   WebKitWebView* view_;
   WindowSight& sight_;
   bool pause_unseen_;
-  bool flatten_local_ = false;  // local pages drawn without compositing
+  bool flatten_local_ = false;  // local pages that stay are drawn without compositing
   WebKitHardwareAccelerationPolicy composited_;  // the view's own policy, for other pages
+  bool flat_ = false;
+  guint flatten_timer_ = 0;
   unsigned watch_ = 0;
   bool local_ = false;
   bool hidden_ = false;
