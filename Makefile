@@ -62,6 +62,7 @@ release: deps
 bench: release node-deps
 	scripts/bench.sh build/release
 	scripts/bench.sh build/release --network
+	scripts/bench.sh build/release --idle
 
 install: release
 	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
