@@ -13,6 +13,7 @@
 #include "wv2.load_error.h"
 #include "wv2.local_pages.h"
 #include "wv2.requests.h"
+#include "wv2.unseen_pause.h"
 
 namespace tovra::shell::wv2 {
 namespace {
@@ -165,6 +166,7 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
                                     })
                                     .Get(),
                                 &token);
+  if (options.pause_local_pages_unseen) pause_local_pages_unseen(view_.Get(), window_, alive_);
   bind_requests(view_.Get(), options, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (on_process_gone_) on_process_gone_(*this, gone);
