@@ -135,6 +135,17 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
     record(name_ + "\tPostWebMessageAsJson\t" + posted_.back());
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+    std::string text = script ? win32::utf8(script) : "";
+    record(name_ + "\tExecuteScript\t" + text);
+    if (navigation_pending_) pending_scripts_.push_back(text);
+    else run_.push_back({document_, source_, text});
+    if (done != nullptr) {
+      ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
+      win32::post_task([handler] { handler->Invoke(S_OK, L"null"); });
+    }
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override {
     return give_object(ComPtr<ICoreWebView2Profile>(profile_.Get()), out);
   }
@@ -173,6 +184,9 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   std::optional<bool> web_messages_enabled() const override { return settings_->web_messages; }
   std::optional<bool> browser_keys_enabled() const override { return settings_->browser_keys; }
   std::optional<bool> external_drop_allowed() const override { return external_drop; }
+  std::vector<ScriptRun> scripts_run() const override { return run_; }
+  int document() const override { return document_; }
+  bool page_throttled() const override { return !visible_now; }
 
   bool start_navigation(const std::string& uri, bool user_initiated) override {
     if (!raise_starting(uri, user_initiated)) return false;
@@ -193,6 +207,7 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
       record(name_ + "\tNavigationCancelled\t" + uri);
       return false;
     }
+    navigation_pending_ = true;
     return true;
   }
   void fail_navigation(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status) override {
@@ -249,6 +264,12 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
     win32::post_task([self, uri] { self->start_navigation(uri, false); });
   }
   void complete(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id) {
+    // A new document (the page's, or the engine's error page), with the
+    // scripts run since the navigation started.
+    ++document_;
+    navigation_pending_ = false;
+    for (auto& script : pending_scripts_) run_.push_back({document_, source_, std::move(script)});
+    pending_scripts_.clear();
     record(name_ + "\tNavigationCompleted\t" + source_ + "\t" +
            (success ? std::string("success") : "web error status " + std::to_string(static_cast<int>(status))));
     ComPtr<NavigationCompleted> args;
@@ -265,6 +286,10 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   std::string source_ = "about:blank";
   std::vector<std::string> scripts_, filters_, posted_;
   UINT64 navigation_id_ = 0;
+  int document_ = 0;
+  bool navigation_pending_ = false;  // started and not cancelled, not completed yet
+  std::vector<std::string> pending_scripts_;
+  std::vector<ScriptRun> run_;
   Event<ICoreWebView2NavigationStartingEventHandler> starting_;
   Event<ICoreWebView2NavigationCompletedEventHandler> completed_;
   Event<ICoreWebView2NewWindowRequestedEventHandler> new_window_;

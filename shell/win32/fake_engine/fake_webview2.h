@@ -43,6 +43,16 @@ struct DownloadAnswer {
   std::string result_path;
 };
 
+// A script the backend ran with ExecuteScript, in the document it ran in:
+// documents are numbered from 1 as navigations complete. As WebView2's
+// documentation says, a script run after a navigation's starting event runs
+// in the next document, when that one loads.
+struct ScriptRun {
+  int document = 0;
+  std::string address;  // the document's
+  std::string script;
+};
+
 // A view as the engine sees it, and the events a test raises on it.
 class View {
  public:
@@ -58,6 +68,12 @@ class View {
   virtual std::optional<bool> web_messages_enabled() const = 0;
   virtual std::optional<bool> browser_keys_enabled() const = 0;
   virtual std::optional<bool> external_drop_allowed() const = 0;
+  virtual std::vector<ScriptRun> scripts_run() const = 0;
+  virtual int document() const = 0;  // the current one's number
+  // A view made invisible (put_IsVisible FALSE) shows a hidden page, whose
+  // animations the engine throttles and some of whose tasks it runs less
+  // often (WebView2's documentation of IsVisible).
+  virtual bool page_throttled() const = 0;
 
   // A top-level navigation starts (as a page or the user starts one): the
   // starting event; unless cancelled, the source changes and the completed
