@@ -76,6 +76,7 @@ release: deps
 bench: release node-deps
 	scripts/bench.sh build/release
 	scripts/bench.sh build/release --network
+	scripts/bench.sh build/release --idle
 
 # The same files the package holds (one list: the install rules).
 install: deps
