@@ -57,7 +57,9 @@ export async function outage(ctx, { hangingPage = false, automatic = false } = {
     await web.down();
   }
   const line = await program.app.waitForLine(/ did not load \(/, { stream: 'stderr', from: lines, timeoutMs: 30000 });
-  const status = hangingPage ? '(9|10)' : '12';
+  // A connection that dies unanswered is aborted or reset, unless the network
+  // layer tries the request again on a new one, which is refused.
+  const status = hangingPage ? '(9|10|12)' : '12';
   if (!new RegExp(`^\\[desktop\\] ${target.replace(/[.?]/g, '\\$&')} did not load \\(${status}\\)$`).test(line))
     throw new Error(`unexpected line: ${line}`);
   await delay(DOWN_MS);

@@ -6,6 +6,7 @@ import { setTimeout as delay } from 'node:timers/promises';
 import { geometry, wmState } from '../tests/e2e/lib/x11.mjs';
 import { nextEvent } from './wait.mjs';
 import { closeButton, maximizeButton } from './window_actions.mjs';
+import { contentEndAllowed } from './web_actions.mjs';
 
 const isMaximized = (state) => state.includes('_NET_WM_STATE_MAXIMIZED_VERT');
 
@@ -32,10 +33,10 @@ export async function recover(ctx) {
   } catch {
     // Not even the connection page's automatic retry brought one.
   }
+  await contentEndAllowed(ctx);
   const waiting = anyPage();
   const ended = program.roles.content;
   process.kill(ended, 'SIGKILL');
-  ctx.lastContentEnd = Date.now();
   try {
     program.roles.content = await program.replacement(ended, program.roles.titlebar);
     program.page = await waiting;

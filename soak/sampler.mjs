@@ -5,7 +5,12 @@
 // without the soak's doing is a fault, returned with the sample.
 import { existsSync, readFileSync } from 'node:fs';
 import { measureTree, processFigures, treePids } from '../bench/process_tree.mjs';
-import { checkWindow, titleBarRoundTrip } from './window_actions.mjs';
+import { setTimeout as delay } from 'node:timers/promises';
+import { checkWindow, putBack, titleBarRoundTrip } from './window_actions.mjs';
+
+// Before the figures are read: the window at its first place and size, and
+// a moment for the engine's short-lived threads and connections to end.
+const SETTLE_MS = 3000;
 
 export const ROLES = ['ui', 'network', 'content', 'titlebar'];
 
@@ -19,6 +24,8 @@ export async function takeSample(ctx, { cycle, startedAt }) {
   const titleBarMs = await titleBarRoundTrip(ctx).then(() => Date.now() - titleBarStarted,
     (error) => { faults.push(`the title bar does not answer: ${error.message}`); return null; });
   await checkWindow(ctx, 'the sample').catch((error) => faults.push(`the window is lost: ${error.message}`));
+  await putBack(ctx, ctx.firstPlace).catch((error) => faults.push(`the window is lost: ${error.message}`));
+  await delay(SETTLE_MS);
 
   // The web processes and the network process are the ones the soak knows.
   const web = program.webProcesses().sort();

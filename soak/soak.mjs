@@ -85,8 +85,8 @@ const random = seededRandom(Number(options.seed));
 const startedAt = Date.now();
 const program = await startProgram({ executable: programs.tovra, display, bus, home, web });
 resources.push(() => program.app.stop());
-const ctx = { display, screen: SCREEN, program, web, opener, downloads, model: windowModel(NORMAL), random, cycle: 0,
-  stateFile, stateFileAtStart };
+const ctx = { display, screen: SCREEN, program, web, opener, downloads, model: windowModel(NORMAL), firstPlace: NORMAL,
+  random, cycle: 0, stateFile, stateFileAtStart, contentEnds: [] };
 
 console.log(`soak of ${programs.tovra} (web app ${programs.web_url}), ${cycles} cycles, seed ${options.seed}, ` +
   `warm-up ${warmup}; samples in ${out}`);

@@ -66,13 +66,16 @@ export async function download(ctx) {
 }
 
 // The content view's web process ends. Three ends within a minute would
-// leave the connection page waiting for a press: the ends are spaced.
-const CONTENT_END_SPACING_MS = 35000;
+// leave the connection page waiting for a press: never a third within 61 s.
+export async function contentEndAllowed(ctx) {
+  const wait = (ctx.contentEnds.at(-2) ?? 0) + 61000 - Date.now();
+  if (wait > 0) await delay(wait);
+  ctx.contentEnds = [...ctx.contentEnds.slice(-1), Date.now()];
+}
 
 export async function endContentProcess(ctx) {
   const { program } = ctx;
-  const wait = (ctx.lastContentEnd ?? 0) + CONTENT_END_SPACING_MS - Date.now();
-  if (wait > 0) await delay(wait);
+  await contentEndAllowed(ctx);
   // A session address is never opened again: the web app's start instead.
   const shown = program.page.href;
   const back = /\/api\/desktop\/session\?/.test(shown) ? `${ctx.web.origin}/` : shown;
@@ -80,7 +83,6 @@ export async function endContentProcess(ctx) {
   const loaded = expectLoad(ctx, back, `${back} after the content view's process ended`);
   const ended = program.roles.content;
   process.kill(ended, 'SIGKILL');
-  ctx.lastContentEnd = Date.now();
   await program.app.waitForLine(/^\[desktop\] the web process of the view main ended \(crashed\)$/,
     { stream: 'stderr', from: lines, timeoutMs: 30000 });
   program.page = await loaded;

@@ -98,7 +98,8 @@ export async function dragWordmark(ctx) {
   await restoreFirst(ctx);
   const g = ctx.model.normal;
   const to = anywhere(ctx, g);
-  await dragInOneRun(ctx.display, g.x + 24, g.y + BAR / 2, to.x - g.x, to.y - g.y);
+  // Held a while: on a busy machine the page's request for the move comes late.
+  await dragInOneRun(ctx.display, g.x + 24, g.y + BAR / 2, to.x - g.x, to.y - g.y, { holdMs: 1000 });
   await parkPointer(ctx);
   Object.assign(ctx.model.normal, to);
   await checkWindow(ctx, 'a drag of the wordmark');
@@ -121,6 +122,16 @@ export async function resizeByWindowManager(ctx) {
   if (to.x !== g.x || to.y !== g.y) await moveTo(ctx, to);
   await xdotool(ctx.display, 'windowsize', ctx.program.windowId, String(size.width), String(size.height));
   Object.assign(ctx.model.normal, size);
+  await checkWindow(ctx, 'a resize by the window manager');
+}
+
+// Back to `place` (size and position), as the samples are taken: the
+// window's buffers grow and shrink with its size.
+export async function putBack(ctx, place) {
+  await restoreFirst(ctx);
+  await moveTo(ctx, { x: place.x, y: place.y });
+  await xdotool(ctx.display, 'windowsize', ctx.program.windowId, String(place.width), String(place.height));
+  Object.assign(ctx.model.normal, place);
   await checkWindow(ctx, 'a resize by the window manager');
 }
 

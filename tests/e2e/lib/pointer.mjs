@@ -29,8 +29,9 @@ export async function doublePress(display, x, y) {
 // Presses at (x, y), moves by (dx, dy) in six steps and releases, all in one
 // xdotool run, so that the pointer is well on its way before the page has
 // asked for a window move: the move starts from the press, and the grabbed
-// spot ends under the pointer.
-export async function dragInOneRun(display, x, y, dx, dy) {
+// spot ends under the pointer. The button stays down `holdMs` at the end:
+// the page's request for the move must come while it is down.
+export async function dragInOneRun(display, x, y, dx, dy, { holdMs = 200 } = {}) {
   await xdotool(display, 'mousemove', String(x), String(y));
   await delay(150);
   const steps = [];
@@ -39,5 +40,5 @@ export async function dragInOneRun(display, x, y, dx, dy) {
       'sleep', '0.03');
   }
   await xdotool(display, 'mousedown', '1', 'mousemove', String(x + Math.sign(dx) * 10), String(y + Math.sign(dy) * 5),
-    ...steps, 'sleep', '0.2', 'mouseup', '1');
+    ...steps, 'sleep', String(holdMs / 1000), 'mouseup', '1');
 }
