@@ -69,9 +69,11 @@ function pssBytes(pid) {
   return rollupBytes(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'), 'Pss');
 }
 
-// What one process holds now: PSS, the memory no other process shares
-// (private clean and dirty pages), open file descriptors and threads; null
-// when it ended meanwhile. A zombie has no memory and no descriptors left.
+// What one process holds now: PSS, its private memory (the pages it wrote
+// that no other process maps: heap, stacks; clean file pages that it alone
+// happens to map are left out, as they turn shared whenever another program
+// reads the same library), open file descriptors and threads; null when it
+// ended meanwhile. A zombie has no memory and no descriptors left.
 export function processFigures(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -84,7 +86,7 @@ export function processFigures(pid) {
       name: commandName(pid),
       state,
       pssBytes: rollupBytes(rollup, 'Pss'),
-      privateBytes: rollupBytes(rollup, 'Private_Clean') + rollupBytes(rollup, 'Private_Dirty'),
+      privateBytes: rollupBytes(rollup, 'Private_Dirty'),
       fds: readdirSync(`/proc/${pid}/fd`).length,
       threads,
     };

@@ -50,12 +50,17 @@ export function fit(points) {
 // greatest), so that the engine's caches filling up and emptying again
 // pass while a steady leak does not.
 export function judge(samples, { warmup, bounds }) {
-  const after = samples.filter((s) => s.cycle >= warmup && s.totals);
+  return judgeSeries(seriesOf(samples.filter((s) => s.cycle >= warmup && s.totals)), { bounds });
+}
+
+// The same for any named series: { kind: 'count' | 'memory' | 'info', points,
+// bytes }. A figure of kind 'info' is shown and never judged.
+export function judgeSeries(series, { bounds }) {
   const rows = [];
-  for (const [name, { kind, points }] of seriesOf(after)) {
+  for (const [name, { kind, points, bytes = kind === 'memory' }] of series) {
     const valid = points.filter(([, y]) => Number.isFinite(y));
     if (valid.length < 4) {
-      rows.push({ name, kind, per1000: null, grows: false, fails: false, note: 'too few samples' });
+      rows.push({ name, kind, bytes, per1000: null, grows: false, fails: false, note: 'too few samples' });
       continue;
     }
     const quarter = Math.max(1, Math.floor(valid.length / 4));
@@ -67,24 +72,24 @@ export function judge(samples, { warmup, bounds }) {
     const bandMoved = Math.min(...last) > Math.max(...first);
     const grows = floorRose && per1000 > 0;
     const bound = kind === 'memory' ? bounds[name] ?? bounds.memory : 0;
-    const fails = kind === 'count' ? grows : grows && bandMoved && per1000 > bound;
-    rows.push({ name, kind, first: valid[0][1], last: valid.at(-1)[1], per1000, r2, bound, grows, fails });
+    const fails = kind === 'count' ? grows : kind === 'memory' && grows && bandMoved && per1000 > bound;
+    rows.push({ name, kind, bytes, first: valid[0][1], last: valid.at(-1)[1], per1000, r2, bound, grows, fails });
   }
   return { rows, pass: !rows.some((r) => r.fails) };
 }
 
 const mib = (bytes) => (bytes === undefined || bytes === null ? '—' : (bytes / MiB).toFixed(1));
-const value = (kind, v) => (v === undefined || v === null ? '—' : kind === 'memory' ? mib(v) : String(v));
+const value = (r, v) => (v === undefined || v === null ? '—' : r.bytes ? mib(v) : String(v));
 
 export function formatGrowth({ rows }, warmup) {
-  const lines = [`growth after the first ${warmup} cycles (memory in MiB):`,
+  const lines = [`growth after the first ${warmup} cycles (memory in MiB):`, '',
     '| figure | after warm-up | last | per 1,000 cycles | r² | bound | verdict |', '|---|---|---|---|---|---|---|'];
   for (const r of rows) {
     if (r.per1000 === null) { lines.push(`| ${r.name} | | | | | | ${r.note} |`); continue; }
-    const per = r.kind === 'memory' ? mib(r.per1000) : r.per1000.toFixed(2);
-    const bound = r.kind === 'memory' ? mib(r.bound) : 'none';
-    lines.push(`| ${r.name} | ${value(r.kind, r.first)} | ${value(r.kind, r.last)} | ${per} | ${r.r2.toFixed(2)} | ` +
-      `${bound} | ${r.fails ? 'GROWS' : r.grows ? 'rises within bound' : 'bounded'} |`);
+    const per = r.bytes ? mib(r.per1000) : r.per1000.toFixed(2);
+    const bound = r.kind === 'memory' ? mib(r.bound) : r.kind === 'count' ? 'none' : 'not judged';
+    const verdict = r.kind === 'info' ? 'shown only' : r.fails ? 'GROWS' : r.grows ? 'rises within bound' : 'bounded';
+    lines.push(`| ${r.name} | ${value(r, r.first)} | ${value(r, r.last)} | ${per} | ${r.r2.toFixed(2)} | ${bound} | ${verdict} |`);
   }
   return lines.join('\n');
 }

@@ -1,0 +1,85 @@
+// The Windows build's smaller soak: runs the driver (soak/windows/soak_win32.cpp)
+// under Wine on a private virtual display with openbox, in a Wine prefix of
+// its own, and judges its samples as the Linux soak judges its own. Handles,
+// GDI and USER objects (where the system counts them), windows and threads
+// may not grow at all. The program's private memory is shown but not judged:
+// the fake engine keeps every call it records in memory.
+//
+// Usage: node soak/windows.mjs --build build/windows [--cycles 1000] [--warmup 200]
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath } from 'node:url';
+import { formatGrowth, judgeSeries } from './report.mjs';
+
+const { values: options } = parseArgs({
+  options: {
+    build: { type: 'string', default: 'build/windows' },
+    cycles: { type: 'string', default: '1000' },
+    warmup: { type: 'string', default: '200' },
+    block: { type: 'string', default: '50' },
+  },
+});
+const root = fileURLToPath(new URL('..', import.meta.url));
+const warmup = Number(options.warmup);
+const prefix = join(options.build, 'wine', 'soak-prefix');
+
+const samples = [];
+let end = null;
+const notes = [];
+const startedAt = Date.now();
+
+console.log(`Windows soak under Wine: ${options.cycles} cycles, samples every ${options.block}, warm-up ${warmup}`);
+console.log('| cycle | min | handles | GDI | USER | windows | threads | private MiB | views made | re-creations |');
+console.log('|---|---|---|---|---|---|---|---|---|---|');
+const driver = spawn(join(root, 'scripts/with-display.sh'), [join(root, 'scripts/wine-run.sh'), prefix,
+  join(options.build, 'soak_win32.exe'), '--cycles', options.cycles, '--block', options.block],
+{ stdio: ['ignore', 'pipe', 'inherit'] });
+let rest = '';
+driver.stdout.setEncoding('utf8');
+driver.stdout.on('data', (chunk) => {
+  rest += chunk;
+  const lines = rest.split('\n');
+  rest = lines.pop();
+  for (const line of lines) take(line);
+});
+const status = await new Promise((resolve) => driver.on('exit', (code) => resolve(code)));
+
+function take(line) {
+  let record;
+  try { record = JSON.parse(line); } catch { if (line.trim()) notes.push(line); return; }
+  if (record.process) {
+    samples.push(record);
+    const p = record.process;
+    console.log(`| ${record.cycle} | ${((Date.now() - startedAt) / 60000).toFixed(0)} | ${p.handles} | ${p.gdi ?? '—'} | ` +
+      `${p.user ?? '—'} | ${p.windows} | ${p.threads} | ${(p.privateBytes / 2 ** 20).toFixed(1)} | ${record.views} | ` +
+      `${record.recreations} |`);
+  } else if (record.end) {
+    end = record;
+  } else {
+    notes.push(Object.values(record).join(' '));
+  }
+}
+
+const after = samples.filter((s) => s.cycle >= warmup);
+const series = new Map();
+const add = (name, kind, pick, bytes = false) => {
+  const points = after.map((s) => [s.cycle, pick(s.process)]);
+  if (points.some(([, y]) => y !== null && y !== undefined)) series.set(name, { kind, points, bytes });
+};
+add('handles', 'count', (p) => p.handles);
+add('GDI objects', 'count', (p) => p.gdi);
+add('USER objects', 'count', (p) => p.user);
+add('windows', 'count', (p) => p.windows);
+add('threads', 'count', (p) => p.threads);
+add('private memory (the fake engine keeps its records)', 'info', (p) => p.privateBytes, true);
+const judgement = judgeSeries(series, { bounds: {} });
+
+for (const note of notes) console.log(`# ${note}`);
+if (!samples.some((s) => s.process.gdi)) console.log('# GDI and USER objects are not counted per process here (Wine)');
+console.log(`\n${formatGrowth(judgement, warmup)}`);
+const pass = status === 0 && judgement.pass && end?.end === 'closed with status 0';
+console.log(`\n${end ? `end: ${end.end}, ${end.recreations} view re-creations, ${end.incidents} incidents` : 'no end'}`);
+console.log(`verdict: ${pass ? 'PASS' : 'FAIL'} after ${samples.at(-1)?.cycle ?? 0} cycles in ` +
+  `${((Date.now() - startedAt) / 60000).toFixed(0)} min`);
+process.exit(pass ? 0 : 1);

@@ -1,0 +1,94 @@
+// Figures of another process through the documented calls. GetGuiResources
+// answers 0 with ERROR_CALL_NOT_IMPLEMENTED where GDI and USER objects are
+// not counted per process (Wine); a process always holds some, so 0 means
+// "not counted" there.
+#include "process_figures.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <sstream>
+
+namespace tovra::soak {
+namespace {
+
+std::optional<unsigned long> gui_resources(HANDLE process, DWORD kind) {
+  SetLastError(ERROR_SUCCESS);
+  DWORD count = GetGuiResources(process, kind);
+  if (count == 0) return std::nullopt;
+  return count;
+}
+
+unsigned long threads_of(DWORD process_id) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  unsigned long count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == process_id) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+struct WindowCount {
+  DWORD process_id;
+  unsigned long count = 0;
+};
+
+BOOL CALLBACK count_child(HWND window, LPARAM data) {
+  auto* counting = reinterpret_cast<WindowCount*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == counting->process_id) ++counting->count;
+  return TRUE;
+}
+
+BOOL CALLBACK count_top_level(HWND window, LPARAM data) {
+  auto* counting = reinterpret_cast<WindowCount*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != counting->process_id) return TRUE;
+  ++counting->count;
+  EnumChildWindows(window, count_child, data);  // every descendant, once
+  return TRUE;
+}
+
+unsigned long windows_of(DWORD process_id) {
+  WindowCount counting{process_id};
+  EnumWindows(count_top_level, reinterpret_cast<LPARAM>(&counting));
+  // Message-only windows are no top-level windows to EnumWindows.
+  for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) != nullptr;)
+    count_top_level(w, reinterpret_cast<LPARAM>(&counting));
+  return counting.count;
+}
+
+}  // namespace
+
+std::optional<ProcessFigures> read_process_figures(HANDLE process, DWORD process_id) {
+  if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return std::nullopt;
+  ProcessFigures figures;
+  DWORD handles = 0;
+  if (!GetProcessHandleCount(process, &handles)) return std::nullopt;
+  figures.handles = handles;
+  figures.gdi_objects = gui_resources(process, GR_GDIOBJECTS);
+  figures.user_objects = gui_resources(process, GR_USEROBJECTS);
+  figures.threads = threads_of(process_id);
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  memory.cb = sizeof memory;
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+    figures.private_bytes = memory.PrivateUsage;
+  figures.windows = windows_of(process_id);
+  return figures;
+}
+
+std::string to_json(const ProcessFigures& f) {
+  std::ostringstream out;
+  auto optional = [](const std::optional<unsigned long>& v) { return v ? std::to_string(*v) : std::string("null"); };
+  out << "{\"handles\": " << f.handles << ", \"gdi\": " << optional(f.gdi_objects)
+      << ", \"user\": " << optional(f.user_objects) << ", \"threads\": " << f.threads
+      << ", \"privateBytes\": " << f.private_bytes << ", \"windows\": " << f.windows << "}";
+  return out.str();
+}
+
+}  // namespace tovra::soak
