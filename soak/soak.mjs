@@ -86,7 +86,7 @@ const startedAt = Date.now();
 const program = await startProgram({ executable: programs.tovra, display, bus, home, web });
 resources.push(() => program.app.stop());
 const ctx = { display, screen: SCREEN, program, web, opener, downloads, model: windowModel(NORMAL), firstPlace: NORMAL,
-  random, cycle: 0, stateFile, stateFileAtStart, contentEnds: [] };
+  random, cycle: 0, stateFile, stateFileAtStart, contentEnds: [], stats: {} };
 
 console.log(`soak of ${programs.tovra} (web app ${programs.web_url}), ${cycles} cycles, seed ${options.seed}, ` +
   `warm-up ${warmup}; samples in ${out}`);
@@ -135,6 +135,7 @@ console.log(`\nthe program's standard error:\n${stderrSummary(program.app.lines.
 const judgement = judge(samples, { warmup, bounds: BOUNDS });
 console.log(`\n${formatGrowth(judgement, warmup)}`);
 const faults = [...samples.flatMap((s) => s.faults.map((f) => `cycle ${s.cycle}: ${f}`)), ...ending.faults];
+if (ctx.stats.doublePressesAgain) console.log(`\ndouble presses made again (the first taken for a press and a move): ${ctx.stats.doublePressesAgain}`);
 console.log(`\nincidents (a cycle whose effect did not come): ${incidents.length}`);
 for (const i of incidents) console.log(`  cycle ${i.cycle}, ${i.name}: ${i.message}`);
 for (const f of faults) console.log(`FAULT ${f}`);

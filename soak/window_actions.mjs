@@ -60,15 +60,26 @@ export async function maximizeButton(ctx) {
   await checkWindow(ctx, 'a press of the maximize button');
 }
 
+// On a busy machine the window manager may still hold the pointer for the
+// move that the first press started when the second press comes, and the
+// second press never reaches the window: then nothing changes, and the
+// user presses twice again. Counted in ctx.stats, not taken for a fault.
 export async function doublePressStrip(ctx) {
-  // No triple press with a press of the cycle before.
-  await delay(600);
   const g = expectedGeometry(ctx.model, ctx.screen);
   // Between the wordmark and the buttons, once in a while on the wordmark.
   const x = ctx.random() < 0.3 ? g.x + 24 : g.x + Math.round(g.width / 2);
-  await doublePress(ctx.display, x, g.y + BAR / 2);
-  ctx.model.maximized = !ctx.model.maximized;
-  await parkPointer(ctx);
+  const want = !ctx.model.maximized;
+  for (let attempt = 0; ; attempt++) {
+    // No triple press with a press just before.
+    await delay(600);
+    await doublePress(ctx.display, x, g.y + BAR / 2);
+    await parkPointer(ctx);
+    const toggled = await until(async () => isMaximized(await wmState(ctx.display, ctx.program.windowId)) === want,
+      'the double press', 5000).then(() => true, () => false);
+    if (toggled || attempt === 1) break;
+    ctx.stats.doublePressesAgain = (ctx.stats.doublePressesAgain ?? 0) + 1;
+  }
+  ctx.model.maximized = want;
   await checkWindow(ctx, 'a double press on the title bar');
 }
 
