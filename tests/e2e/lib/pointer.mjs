@@ -15,15 +15,13 @@ export async function press(display, x, y) {
   await xdotool(display, 'mouseup', '1');
 }
 
+// In one xdotool run: on a busy machine separate runs can leave more than
+// the double-press time between the presses.
 export async function doublePress(display, x, y) {
   await xdotool(display, 'mousemove', String(x), String(y));
   await delay(150);
-  for (let i = 0; i < 2; i++) {
-    await xdotool(display, 'mousedown', '1');
-    await delay(100);
-    await xdotool(display, 'mouseup', '1');
-    if (i === 0) await delay(60);
-  }
+  await xdotool(display, 'mousedown', '1', 'sleep', '0.1', 'mouseup', '1', 'sleep', '0.06',
+    'mousedown', '1', 'sleep', '0.1', 'mouseup', '1');
 }
 
 // Presses at (x, y), moves by (dx, dy) in six steps and releases, all in one
