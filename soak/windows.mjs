@@ -2,15 +2,19 @@
 // under Wine on a private virtual display with openbox, in a Wine prefix of
 // its own, and judges its samples as the Linux soak judges its own. Handles,
 // GDI and USER objects (where the system counts them), windows and threads
-// may not grow at all. The program's private memory is shown but not judged:
-// the fake engine keeps every call it records in memory.
+// may not grow at all. Under Wine the program is also a process of this
+// machine: its descriptors, threads and memory are read from /proc as each
+// sample comes. Its memory is shown but not judged: the fake engine keeps
+// every call it records in memory.
 //
 // Usage: node soak/windows.mjs --build build/windows [--cycles 1000] [--warmup 200]
 import { spawn } from 'node:child_process';
-import { join } from 'node:path';
+import { readFileSync, readdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { formatGrowth, judgeSeries } from './report.mjs';
+import { processFigures } from '../bench/process_tree.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -22,7 +26,10 @@ const { values: options } = parseArgs({
 });
 const root = fileURLToPath(new URL('..', import.meta.url));
 const warmup = Number(options.warmup);
-const prefix = join(options.build, 'wine', 'soak-prefix');
+const build = resolve(options.build);
+// A prefix of its own: the soak's window-state file and later launches stay
+// out of the tests' prefix.
+const prefix = join(build, 'wine', 'soak-prefix');
 
 const samples = [];
 let end = null;
@@ -30,10 +37,24 @@ const notes = [];
 const startedAt = Date.now();
 
 console.log(`Windows soak under Wine: ${options.cycles} cycles, samples every ${options.block}, warm-up ${warmup}`);
-console.log('| cycle | min | handles | GDI | USER | windows | threads | private MiB | views made | re-creations |');
+console.log('| cycle | min | handles | GDI | USER | windows | threads | Wine process fds / threads / private MiB | views made | re-creations |');
 console.log('|---|---|---|---|---|---|---|---|---|---|');
+
+// The host's process of the program with the fake engine, in this prefix.
+function hostProcess() {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes('tovra-fake-engine.exe')) continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`WINEPREFIX=${prefix}`)) return Number(entry);
+    } catch {
+      // ended while the table was read
+    }
+  }
+  return null;
+}
 const driver = spawn(join(root, 'scripts/with-display.sh'), [join(root, 'scripts/wine-run.sh'), prefix,
-  join(options.build, 'soak_win32.exe'), '--cycles', options.cycles, '--block', options.block],
+  join(build, 'soak_win32.exe'), '--cycles', options.cycles, '--block', options.block],
 { stdio: ['ignore', 'pipe', 'inherit'] });
 let rest = '';
 driver.stdout.setEncoding('utf8');
@@ -49,11 +70,13 @@ function take(line) {
   let record;
   try { record = JSON.parse(line); } catch { if (line.trim()) notes.push(line); return; }
   if (record.process) {
+    const pid = hostProcess();
+    record.host = pid ? processFigures(pid) : null;
     samples.push(record);
-    const p = record.process;
+    const p = record.process, h = record.host;
+    const host = h ? `${h.fds} / ${h.threads} / ${(h.privateBytes / 2 ** 20).toFixed(1)}` : '—';
     console.log(`| ${record.cycle} | ${((Date.now() - startedAt) / 60000).toFixed(0)} | ${p.handles} | ${p.gdi ?? '—'} | ` +
-      `${p.user ?? '—'} | ${p.windows} | ${p.threads} | ${(p.privateBytes / 2 ** 20).toFixed(1)} | ${record.views} | ` +
-      `${record.recreations} |`);
+      `${p.user ?? '—'} | ${p.windows} | ${p.threads} | ${host} | ${record.views} | ${record.recreations} |`);
   } else if (record.end) {
     end = record;
   } else {
@@ -64,7 +87,7 @@ function take(line) {
 const after = samples.filter((s) => s.cycle >= warmup);
 const series = new Map();
 const add = (name, kind, pick, bytes = false) => {
-  const points = after.map((s) => [s.cycle, pick(s.process)]);
+  const points = after.map((s) => [s.cycle, pick(s.process, s.host ?? {})]);
   if (points.some(([, y]) => y !== null && y !== undefined)) series.set(name, { kind, points, bytes });
 };
 add('handles', 'count', (p) => p.handles);
@@ -72,14 +95,21 @@ add('GDI objects', 'count', (p) => p.gdi);
 add('USER objects', 'count', (p) => p.user);
 add('windows', 'count', (p) => p.windows);
 add('threads', 'count', (p) => p.threads);
-add('private memory (the fake engine keeps its records)', 'info', (p) => p.privateBytes, true);
+add('private memory', 'info', (p) => p.privateBytes, true);
+add('Wine process descriptors', 'count', (p, h) => h.fds);
+add('Wine process threads', 'count', (p, h) => h.threads);
+add('Wine process private memory (the fake engine keeps its records)', 'info', (p, h) => h.privateBytes, true);
 const judgement = judgeSeries(series, { bounds: {} });
 
 for (const note of notes) console.log(`# ${note}`);
 if (!samples.some((s) => s.process.gdi)) console.log('# GDI and USER objects are not counted per process here (Wine)');
 console.log(`\n${formatGrowth(judgement, warmup)}`);
-const pass = status === 0 && judgement.pass && end?.end === 'closed with status 0';
-console.log(`\n${end ? `end: ${end.end}, ${end.recreations} view re-creations, ${end.incidents} incidents` : 'no end'}`);
+// Each burst hands over one sign-in link with nothing pending: one line each.
+const quiet = end && end.later_launch_error_lines === 0 && end.program_error_lines === end.links;
+const pass = status === 0 && judgement.pass && end?.end === 'closed with status 0' && quiet;
+console.log(`\n${end ? `end: ${end.end}, ${end.recreations} view re-creations, ${end.incidents} incidents; ` +
+  `${end.program_error_lines} lines on the program's standard error for ${end.links} stray sign-in links, ` +
+  `${end.later_launch_error_lines} from the later launches` : 'no end'}`);
 console.log(`verdict: ${pass ? 'PASS' : 'FAIL'} after ${samples.at(-1)?.cycle ?? 0} cycles in ` +
   `${((Date.now() - startedAt) / 60000).toFixed(0)} min`);
 process.exit(pass ? 0 : 1);

@@ -1,16 +1,57 @@
-// Figures of another process through the documented calls. GetGuiResources
-// answers 0 with ERROR_CALL_NOT_IMPLEMENTED where GDI and USER objects are
-// not counted per process (Wine); a process always holds some, so 0 means
-// "not counted" there.
+// Figures of another process through the documented calls. Where a call
+// is not implemented (Wine: GetGuiResources, GetProcessHandleCount and the
+// memory counters of another process answer 0), a figure is null, except
+// the handles, which the system's handle table still tells.
 #include "process_figures.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <sstream>
+#include <vector>
 
 namespace tovra::soak {
 namespace {
+
+// SystemExtendedHandleInformation's records (ntdll; not in the SDK headers).
+constexpr ULONG kSystemExtendedHandleInformation = 64;
+struct HandleEntry {
+  PVOID object;
+  ULONG_PTR process_id;
+  ULONG_PTR handle;
+  ULONG granted_access;
+  USHORT creator_back_trace_index;
+  USHORT object_type_index;
+  ULONG attributes;
+  ULONG reserved;
+};
+struct HandleTable {
+  ULONG_PTR count;
+  ULONG_PTR reserved;
+  HandleEntry entries[1];
+};
+
+unsigned long handles_in_system_table(DWORD process_id) {
+  using Query = NTSTATUS(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  std::vector<char> buffer(1 << 20);
+  NTSTATUS status;
+  ULONG needed = 0;
+  constexpr NTSTATUS kTooSmall = static_cast<NTSTATUS>(0xC0000004L);
+  while ((status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+             kTooSmall &&
+         buffer.size() < (64u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (status != 0) return 0;
+  const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+  unsigned long count = 0;
+  for (ULONG_PTR i = 0; i < table->count; ++i)
+    if (table->entries[i].process_id == process_id) ++count;
+  return count;
+}
 
 std::optional<unsigned long> gui_resources(HANDLE process, DWORD kind) {
   SetLastError(ERROR_SUCCESS);
@@ -69,14 +110,15 @@ std::optional<ProcessFigures> read_process_figures(HANDLE process, DWORD process
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return std::nullopt;
   ProcessFigures figures;
   DWORD handles = 0;
-  if (!GetProcessHandleCount(process, &handles)) return std::nullopt;
+  if (!GetProcessHandleCount(process, &handles) || handles == 0) handles = handles_in_system_table(process_id);
   figures.handles = handles;
   figures.gdi_objects = gui_resources(process, GR_GDIOBJECTS);
   figures.user_objects = gui_resources(process, GR_USEROBJECTS);
   figures.threads = threads_of(process_id);
   PROCESS_MEMORY_COUNTERS_EX memory{};
   memory.cb = sizeof memory;
-  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory) &&
+      memory.PrivateUsage > 0)
     figures.private_bytes = memory.PrivateUsage;
   figures.windows = windows_of(process_id);
   return figures;
@@ -87,7 +129,8 @@ std::string to_json(const ProcessFigures& f) {
   auto optional = [](const std::optional<unsigned long>& v) { return v ? std::to_string(*v) : std::string("null"); };
   out << "{\"handles\": " << f.handles << ", \"gdi\": " << optional(f.gdi_objects)
       << ", \"user\": " << optional(f.user_objects) << ", \"threads\": " << f.threads
-      << ", \"privateBytes\": " << f.private_bytes << ", \"windows\": " << f.windows << "}";
+      << ", \"privateBytes\": " << (f.private_bytes ? std::to_string(*f.private_bytes) : std::string("null"))
+      << ", \"windows\": " << f.windows << "}";
   return out.str();
 }
 

@@ -16,7 +16,7 @@ struct ProcessFigures {
   std::optional<unsigned long> gdi_objects;
   std::optional<unsigned long> user_objects;
   unsigned long threads = 0;
-  std::uint64_t private_bytes = 0;
+  std::optional<std::uint64_t> private_bytes;
   // Top-level and child windows the process owns: USER objects that can be
   // counted everywhere.
   unsigned long windows = 0;

@@ -47,25 +47,35 @@ fs::path program_dir() {
   return fs::path(path).parent_path();
 }
 
-PROCESS_INFORMATION start(const fs::path& program, const std::vector<std::wstring>& arguments) {
+// Starts `program`; its standard error goes to `error_file` (appended).
+PROCESS_INFORMATION start(const fs::path& program, const std::vector<std::wstring>& arguments,
+                          const fs::path& error_file) {
   std::wstring command_line = L"\"" + program.wstring() + L"\"";
   for (const auto& argument : arguments) command_line += L" \"" + argument + L"\"";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE error = CreateFileW(error_file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = error;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &info))
     info.hProcess = nullptr;
   if (info.hThread) CloseHandle(info.hThread);
+  if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
   return info;
 }
+
+fs::path later_errors;  // what later launches write; nothing is expected
 
 // Later launches of tovra.exe at the same moment: each must hand over and
 // end with status 0.
 bool launch_later(const std::vector<std::vector<std::wstring>>& argument_lists) {
   std::vector<HANDLE> launched;
   for (const auto& arguments : argument_lists) {
-    PROCESS_INFORMATION info = start(program_dir() / L"tovra.exe", arguments);
+    PROCESS_INFORMATION info = start(program_dir() / L"tovra.exe", arguments, later_errors);
     if (!info.hProcess) return false;
     launched.push_back(info.hProcess);
   }
@@ -104,6 +114,15 @@ void command(const Program& program, const std::string& line) {
   fs::rename(file, fs::path(file).replace_extension(".cmd"));  // read whole, never half-written
 }
 
+std::size_t line_count(const fs::path& file) {
+  std::FILE* in = _wfopen(file.c_str(), L"rb");
+  if (!in) return 0;
+  std::size_t lines = 0;
+  for (int c; (c = std::fgetc(in)) != EOF;) lines += c == '\n';
+  std::fclose(in);
+  return lines;
+}
+
 bool shows(HWND window, bool maximized) {
   return IsWindow(window) && IsWindowVisible(window) && !IsIconic(window) && (IsZoomed(window) != FALSE) == maximized;
 }
@@ -124,7 +143,9 @@ int main(int argc, char** argv) {
   EngineLog log(folder / "engine.log");
   tovra::testing::set_env("TOVRA_FAKE_WEBVIEW2_LOG", log.path().string());
   tovra::testing::set_env("TOVRA_FAKE_WEBVIEW2_CONTROL", program.control.string());
-  program.info = start(program_dir() / L"tovra-fake-engine.exe", {});
+  later_errors = folder / "later-launches.txt";
+  const fs::path errors = folder / "program.txt";
+  program.info = start(program_dir() / L"tovra-fake-engine.exe", {}, errors);
   if (!program.info.hProcess || !wait_for([&] { return (program.window = window_of(program.info.dwProcessId)); }) ||
       !wait_for([&] { return log.views_made() >= 2; })) {
     std::printf("{\"fault\": \"the program with the fake engine did not open its window and views\"}\n");
@@ -133,7 +154,7 @@ int main(int argc, char** argv) {
   const std::string web_url = TOVRA_SOAK_WEB_URL;
   bool maximized = IsZoomed(program.window) != FALSE;
   bool recreation = true;
-  int recreations = 0, incidents = 0;
+  int recreations = 0, incidents = 0, links = 0;
   auto incident = [&](int cycle, const char* what) {
     ++incidents;
     std::printf("{\"incident\": \"cycle %d: %s\"}\n", cycle, what);
@@ -148,6 +169,8 @@ int main(int argc, char** argv) {
     std::printf("{\"cycle\": %d, \"process\": %s, \"views\": %d, \"recreations\": %d, \"incidents\": %d}\n", cycle,
                 tovra::soak::to_json(*figures).c_str(), log.views_made(), recreations, incidents);
     std::fflush(stdout);
+    // Still while the soak outside reads the process from the host's side.
+    std::this_thread::sleep_for(1500ms);
     return true;
   };
 
@@ -156,6 +179,7 @@ int main(int argc, char** argv) {
     const int step = cycle % block;
     const std::wstring code = L"tovra://auth?code=soak-" + std::to_wstring(cycle);
     if (step % 5 == 0) {
+      ++links;
       if (!launch_later({{}, {code}, {L"https://example.test/"}, {}})) incident(cycle, "a burst of launches");
     } else if (step % 5 == 1) {
       if (!launch_later({{}})) incident(cycle, "a later launch");
@@ -202,8 +226,9 @@ int main(int argc, char** argv) {
   DWORD status = 1;
   const bool ended = WaitForSingleObject(program.info.hProcess, 30000) == WAIT_OBJECT_0 &&
                      GetExitCodeProcess(program.info.hProcess, &status) && status == 0;
-  std::printf("{\"end\": %s, \"recreations\": %d, \"incidents\": %d, \"log_lines\": %zu}\n",
+  std::printf("{\"end\": %s, \"recreations\": %d, \"incidents\": %d, \"log_lines\": %zu, "
+              "\"program_error_lines\": %zu, \"later_launch_error_lines\": %zu, \"links\": %d}\n",
               ended ? "\"closed with status 0\"" : "\"did not end with status 0\"", recreations, incidents,
-              log.line_count());
+              log.line_count(), line_count(errors), line_count(later_errors), links);
   return healthy && ended ? 0 : 1;
 }
