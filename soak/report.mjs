@@ -23,6 +23,7 @@ export function seriesOf(samples) {
   add('tree descriptors', 'count', (s) => s.totals.fds);
   add('tree threads', 'count', (s) => s.totals.threads);
   add('processes', 'count', (s) => s.totals.processes);
+  add('profile on disk', 'memory', (s) => s.totals.profileBytes);
   return series;
 }
 
@@ -97,8 +98,8 @@ export function formatGrowth({ rows }, warmup) {
 // One row per sample: PSS / private memory (MiB), descriptors / threads.
 export function tableHeader() {
   const roles = ROLES.map((r) => `${ROLE_NAMES[r]} PSS/priv, fds/thr`).join(' | ');
-  return `| cycle | min | procs | tree PSS | distinct | fds | threads | ${roles} | page ms | bar ms |\n` +
-    `|${'---|'.repeat(9 + ROLES.length)}`;
+  return `| cycle | min | procs | tree PSS | distinct | fds | threads | ${roles} | disk | page ms | bar ms |\n` +
+    `|${'---|'.repeat(10 + ROLES.length)}`;
 }
 
 export function tableRow(s) {
@@ -109,5 +110,5 @@ export function tableRow(s) {
   }).join(' | ');
   const t = s.totals;
   return `| ${s.cycle} | ${s.minutes.toFixed(0)} | ${t.processes} | ${mib(t.pssBytes)} | ${mib(t.distinctBytes)} | ` +
-    `${t.fds} | ${t.threads} | ${roles} | ${s.roundTripMs ?? '—'} | ${s.titleBarMs ?? '—'} |`;
+    `${t.fds} | ${t.threads} | ${roles} | ${mib(t.profileBytes)} | ${s.roundTripMs ?? '—'} | ${s.titleBarMs ?? '—'} |`;
 }

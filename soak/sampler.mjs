@@ -3,7 +3,8 @@
 // totals, the window as the window manager shows it, the window-state file,
 // and a round trip through each view's page. Anything that ended or changed
 // without the soak's doing is a fault, returned with the sample.
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, lstatSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { measureTree, processFigures, treePids } from '../bench/process_tree.mjs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { checkWindow, putBack, titleBarRoundTrip } from './window_actions.mjs';
@@ -13,6 +14,16 @@ import { checkWindow, putBack, titleBarRoundTrip } from './window_actions.mjs';
 const SETTLE_MS = 3000;
 
 export const ROLES = ['ui', 'network', 'content', 'titlebar'];
+
+// Bytes of the files under `path`.
+function sizeOnDisk(path) {
+  let info;
+  try { info = lstatSync(path); } catch { return 0; }
+  if (!info.isDirectory()) return info.isFile() ? info.size : 0;
+  let total = 0;
+  for (const entry of readdirSync(path)) total += sizeOnDisk(join(path, entry));
+  return total;
+}
 
 export async function takeSample(ctx, { cycle, startedAt }) {
   const { program } = ctx;
@@ -52,6 +63,9 @@ export async function takeSample(ctx, { cycle, startedAt }) {
   const tree = measureTree(program.app.pid);
   const stateFile = existsSync(ctx.stateFile) ? readFileSync(ctx.stateFile, 'utf8') : null;
   if (stateFile !== ctx.stateFileAtStart) faults.push('the window-state file changed while the program runs');
+  // Every download was taken out of the folder: nothing else may be left there.
+  const left = readdirSync(ctx.downloads);
+  if (left.length) faults.push(`the download folder holds ${left.join(', ')}`);
 
   return {
     cycle,
@@ -66,6 +80,9 @@ export async function takeSample(ctx, { cycle, startedAt }) {
       distinctBytes: tree.distinctBytes,
       fds: all.reduce((sum, p) => sum + p.fds, 0),
       threads: all.reduce((sum, p) => sum + p.threads, 0),
+      // The program's own data and cache folders (cookies, storage, the
+      // engine's disk cache).
+      profileBytes: ctx.profile.reduce((sum, folder) => sum + sizeOnDisk(folder), 0),
     },
     window: { ...ctx.model.normal, maximized: ctx.model.maximized },
     roundTripMs,

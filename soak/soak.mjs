@@ -86,7 +86,8 @@ const startedAt = Date.now();
 const program = await startProgram({ executable: programs.tovra, display, bus, home, web });
 resources.push(() => program.app.stop());
 const ctx = { display, screen: SCREEN, program, web, opener, downloads, model: windowModel(NORMAL), firstPlace: NORMAL,
-  random, cycle: 0, stateFile, stateFileAtStart, contentEnds: [], stats: {} };
+  random, cycle: 0, stateFile, stateFileAtStart, contentEnds: [], stats: {},
+  profile: [join(home.dirs.XDG_DATA_HOME, 'com.tovra.desktop'), join(home.dirs.XDG_CACHE_HOME, 'com.tovra.desktop')] };
 
 console.log(`soak of ${programs.tovra} (web app ${programs.web_url}), ${cycles} cycles, seed ${options.seed}, ` +
   `warm-up ${warmup}; samples in ${out}`);
