@@ -76,12 +76,18 @@ const KNOWN = [
 ];
 
 // The lines by kind, with counts; lines of no known kind in full.
-export function stderrSummary(lines) {
+export function stderrKinds(lines) {
   const counts = new Map();
   for (const line of lines) {
     if (!line.trim()) continue;
     const kind = KNOWN.find(([pattern]) => pattern.test(line))?.[1] ?? `other: ${line}`;
     counts.set(kind, (counts.get(kind) ?? 0) + 1);
   }
-  return [...counts].map(([kind, count]) => `  ${count} × ${kind}`).join('\n') || '  (nothing)';
+  return counts;
+}
+
+export const WITHOUT_SIGN_IN_KIND = KNOWN[3][1];
+
+export function stderrSummary(lines) {
+  return [...stderrKinds(lines)].map(([kind, count]) => `  ${count} × ${kind}`).join('\n') || '  (nothing)';
 }

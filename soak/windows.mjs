@@ -7,13 +7,15 @@
 // sample comes. Its memory is shown but not judged: the fake engine keeps
 // every call it records in memory.
 //
-// Usage: node soak/windows.mjs --build build/windows [--cycles 1000] [--warmup 200]
+// Usage: node soak/windows.mjs --build build/windows [--cycles 1000] [--warmup 200] [--block 50]
+//          [--web-url URL] (the web URL the program was built for, when not this build's)
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { formatGrowth, judgeSeries } from './report.mjs';
+import { WITHOUT_SIGN_IN_KIND, stderrKinds, stderrSummary } from './run_end.mjs';
 import { processFigures } from '../bench/process_tree.mjs';
 
 const { values: options } = parseArgs({
@@ -22,6 +24,7 @@ const { values: options } = parseArgs({
     cycles: { type: 'string', default: '1000' },
     warmup: { type: 'string', default: '200' },
     block: { type: 'string', default: '50' },
+    'web-url': { type: 'string' },
   },
 });
 const root = fileURLToPath(new URL('..', import.meta.url));
@@ -54,7 +57,8 @@ function hostProcess() {
   return null;
 }
 const driver = spawn(join(root, 'scripts/with-display.sh'), [join(root, 'scripts/wine-run.sh'), prefix,
-  join(build, 'soak_win32.exe'), '--cycles', options.cycles, '--block', options.block],
+  join(build, 'soak_win32.exe'), '--cycles', options.cycles, '--block', options.block,
+  ...(options['web-url'] ? ['--web-url', options['web-url']] : [])],
 { stdio: ['ignore', 'pipe', 'inherit'] });
 let rest = '';
 driver.stdout.setEncoding('utf8');
@@ -74,6 +78,9 @@ function take(line) {
     record.host = pid ? processFigures(pid) : null;
     samples.push(record);
     const p = record.process, h = record.host;
+    const last = samples.at(-2)?.process.windowClasses;
+    if (last && JSON.stringify(last) !== JSON.stringify(p.windowClasses))
+      notes.push(`cycle ${record.cycle}: windows by class ${JSON.stringify(p.windowClasses)}`);
     const host = h ? `${h.fds} / ${h.threads} / ${(h.privateBytes / 2 ** 20).toFixed(1)}` : '—';
     console.log(`| ${record.cycle} | ${((Date.now() - startedAt) / 60000).toFixed(0)} | ${p.handles} | ${p.gdi ?? '—'} | ` +
       `${p.user ?? '—'} | ${p.windows} | ${p.threads} | ${host} | ${record.views} | ${record.recreations} |`);
@@ -104,12 +111,23 @@ const judgement = judgeSeries(series, { bounds: {} });
 for (const note of notes) console.log(`# ${note}`);
 if (!samples.some((s) => s.process.gdi)) console.log('# GDI and USER objects are not counted per process here (Wine)');
 console.log(`\n${formatGrowth(judgement, warmup)}`);
-// Each burst hands over one sign-in link with nothing pending: one line each.
-const quiet = end && end.later_launch_error_lines === 0 && end.program_error_lines === end.links;
+// A Windows path of the prefix as a path of this machine.
+const hostPath = (path) => (/^[Cc]:/.test(path) ? join(prefix, 'drive_c', path.slice(2)) : path.replace(/^[Zz]:/, ''));
+const linesOf = (path) => { try { return readFileSync(hostPath(path), 'utf8').split(/\r?\n/); } catch { return []; } };
+const [programLines, laterLines] = (end?.errors ?? []).map(linesOf);
+// Each burst hands over one sign-in link with nothing pending: one line each;
+// a later launch writes nothing.
+const strayLinkLines = stderrKinds(programLines ?? []).get(WITHOUT_SIGN_IN_KIND) ?? 0;
+const quiet = end && strayLinkLines === end.links && !(laterLines ?? []).some((l) => l.trim());
 const pass = status === 0 && judgement.pass && end?.end === 'closed with status 0' && quiet;
-console.log(`\n${end ? `end: ${end.end}, ${end.recreations} view re-creations, ${end.incidents} incidents; ` +
-  `${end.program_error_lines} lines on the program's standard error for ${end.links} stray sign-in links, ` +
-  `${end.later_launch_error_lines} from the later launches` : 'no end'}`);
+if (end) {
+  console.log(`\nend: ${end.end}, ${end.recreations} view re-creations, ${end.incidents} incidents, ` +
+    `${end.links} stray sign-in links handed over`);
+  console.log(`the program's standard error:\n${stderrSummary(programLines ?? [])}`);
+  console.log(`the later launches' standard error:\n${stderrSummary(laterLines ?? [])}`);
+} else {
+  console.log('\nno end');
+}
 console.log(`verdict: ${pass ? 'PASS' : 'FAIL'} after ${samples.at(-1)?.cycle ?? 0} cycles in ` +
   `${((Date.now() - startedAt) / 60000).toFixed(0)} min`);
 process.exit(pass ? 0 : 1);

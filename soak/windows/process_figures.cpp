@@ -74,14 +74,21 @@ unsigned long threads_of(DWORD process_id) {
 
 struct WindowCount {
   DWORD process_id;
-  unsigned long count = 0;
+  ProcessFigures* figures;
 };
+
+void count(HWND window, WindowCount& counting) {
+  ++counting.figures->windows;
+  char name[256] = "";
+  GetClassNameA(window, name, sizeof name);
+  ++counting.figures->window_classes[name];
+}
 
 BOOL CALLBACK count_child(HWND window, LPARAM data) {
   auto* counting = reinterpret_cast<WindowCount*>(data);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner == counting->process_id) ++counting->count;
+  if (owner == counting->process_id) count(window, *counting);
   return TRUE;
 }
 
@@ -90,18 +97,26 @@ BOOL CALLBACK count_top_level(HWND window, LPARAM data) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner != counting->process_id) return TRUE;
-  ++counting->count;
+  count(window, *counting);
   EnumChildWindows(window, count_child, data);  // every descendant, once
   return TRUE;
 }
 
-unsigned long windows_of(DWORD process_id) {
-  WindowCount counting{process_id};
+void count_windows(DWORD process_id, ProcessFigures& figures) {
+  WindowCount counting{process_id, &figures};
   EnumWindows(count_top_level, reinterpret_cast<LPARAM>(&counting));
   // Message-only windows are no top-level windows to EnumWindows.
   for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) != nullptr;)
     count_top_level(w, reinterpret_cast<LPARAM>(&counting));
-  return counting.count;
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out + "\"";
 }
 
 }  // namespace
@@ -120,7 +135,7 @@ std::optional<ProcessFigures> read_process_figures(HANDLE process, DWORD process
   if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory) &&
       memory.PrivateUsage > 0)
     figures.private_bytes = memory.PrivateUsage;
-  figures.windows = windows_of(process_id);
+  count_windows(process_id, figures);
   return figures;
 }
 
@@ -130,7 +145,13 @@ std::string to_json(const ProcessFigures& f) {
   out << "{\"handles\": " << f.handles << ", \"gdi\": " << optional(f.gdi_objects)
       << ", \"user\": " << optional(f.user_objects) << ", \"threads\": " << f.threads
       << ", \"privateBytes\": " << (f.private_bytes ? std::to_string(*f.private_bytes) : std::string("null"))
-      << ", \"windows\": " << f.windows << "}";
+      << ", \"windows\": " << f.windows << ", \"windowClasses\": {";
+  const char* separator = "";
+  for (const auto& [name, count] : f.window_classes) {
+    out << separator << json_string(name) << ": " << count;
+    separator = ", ";
+  }
+  out << "}}";
   return out.str();
 }
 

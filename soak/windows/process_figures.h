@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -17,9 +18,10 @@ struct ProcessFigures {
   std::optional<unsigned long> user_objects;
   unsigned long threads = 0;
   std::optional<std::uint64_t> private_bytes;
-  // Top-level and child windows the process owns: USER objects that can be
-  // counted everywhere.
+  // Top-level, child and message-only windows the process owns: USER
+  // objects that can be counted everywhere; by window class too.
   unsigned long windows = 0;
+  std::map<std::string, unsigned long> window_classes;
 };
 
 // nullopt when the process has ended or cannot be read.

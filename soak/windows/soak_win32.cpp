@@ -9,7 +9,8 @@
 // what the fake-engine program offers every test (its log and command
 // folder) and through the window manager.
 //
-// Usage: soak_win32.exe [--cycles N] [--block N]
+// Usage: soak_win32.exe [--cycles N] [--block N] [--web-url URL]
+// (the web URL the program beside it was built for; this build's by default)
 #include <windows.h>
 
 #include <chrono>
@@ -114,15 +115,6 @@ void command(const Program& program, const std::string& line) {
   fs::rename(file, fs::path(file).replace_extension(".cmd"));  // read whole, never half-written
 }
 
-std::size_t line_count(const fs::path& file) {
-  std::FILE* in = _wfopen(file.c_str(), L"rb");
-  if (!in) return 0;
-  std::size_t lines = 0;
-  for (int c; (c = std::fgetc(in)) != EOF;) lines += c == '\n';
-  std::fclose(in);
-  return lines;
-}
-
 bool shows(HWND window, bool maximized) {
   return IsWindow(window) && IsWindowVisible(window) && !IsIconic(window) && (IsZoomed(window) != FALSE) == maximized;
 }
@@ -131,10 +123,12 @@ bool shows(HWND window, bool maximized) {
 
 int main(int argc, char** argv) {
   int cycles = 1000, block = 50;
+  std::string web_url = TOVRA_SOAK_WEB_URL;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--cycles") cycles = std::stoi(argv[i + 1]);
     if (option == "--block") block = std::stoi(argv[i + 1]);
+    if (option == "--web-url") web_url = argv[i + 1];
   }
   const fs::path folder = tovra::testing::make_temp_dir("tovra-soak-");
   Program program;
@@ -151,7 +145,6 @@ int main(int argc, char** argv) {
     std::printf("{\"fault\": \"the program with the fake engine did not open its window and views\"}\n");
     return 1;
   }
-  const std::string web_url = TOVRA_SOAK_WEB_URL;
   bool maximized = IsZoomed(program.window) != FALSE;
   bool recreation = true;
   int recreations = 0, incidents = 0, links = 0;
@@ -226,9 +219,16 @@ int main(int argc, char** argv) {
   DWORD status = 1;
   const bool ended = WaitForSingleObject(program.info.hProcess, 30000) == WAIT_OBJECT_0 &&
                      GetExitCodeProcess(program.info.hProcess, &status) && status == 0;
-  std::printf("{\"end\": %s, \"recreations\": %d, \"incidents\": %d, \"log_lines\": %zu, "
-              "\"program_error_lines\": %zu, \"later_launch_error_lines\": %zu, \"links\": %d}\n",
+  // The standard error files by their Windows paths: soak/windows.mjs reads them.
+  std::string error_paths;
+  for (const fs::path& file : {errors, later_errors}) {
+    std::string path = file.string();
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    error_paths += (error_paths.empty() ? "\"" : ", \"") + path + "\"";
+  }
+  std::printf("{\"end\": %s, \"recreations\": %d, \"incidents\": %d, \"log_lines\": %zu, \"links\": %d, "
+              "\"errors\": [%s]}\n",
               ended ? "\"closed with status 0\"" : "\"did not end with status 0\"", recreations, incidents,
-              log.line_count(), line_count(errors), line_count(later_errors), links);
+              log.line_count(), links, error_paths.c_str());
   return healthy && ended ? 0 : 1;
 }
