@@ -21,7 +21,9 @@ export function seriesOf(samples) {
   add('tree PSS', 'memory', (s) => s.totals.pssBytes);
   add('tree distinct pages', 'memory', (s) => s.totals.distinctBytes);
   add('tree descriptors', 'count', (s) => s.totals.fds);
-  add('tree threads', 'count', (s) => s.totals.threads);
+  // The web processes' pools of threads grow and shrink with their work, and
+  // the processes are replaced when they end: shown, judged in the two above.
+  add('tree threads', 'info', (s) => s.totals.threads);
   add('processes', 'count', (s) => s.totals.processes);
   add('profile on disk', 'memory', (s) => s.totals.profileBytes);
   return series;
@@ -87,7 +89,7 @@ export function formatGrowth({ rows }, warmup) {
     '| figure | after warm-up | last | per 1,000 cycles | r² | bound | verdict |', '|---|---|---|---|---|---|---|'];
   for (const r of rows) {
     if (r.per1000 === null) { lines.push(`| ${r.name} | | | | | | ${r.note} |`); continue; }
-    const per = r.bytes ? mib(r.per1000) : r.per1000.toFixed(2);
+    const per = r.bytes ? (r.per1000 / MiB).toFixed(2) : r.per1000.toFixed(2);
     const bound = r.kind === 'memory' ? mib(r.bound) : r.kind === 'count' ? 'none' : 'not judged';
     const verdict = r.kind === 'info' ? 'shown only' : r.fails ? 'GROWS' : r.grows ? 'rises within bound' : 'bounded';
     lines.push(`| ${r.name} | ${value(r, r.first)} | ${value(r, r.last)} | ${per} | ${r.r2.toFixed(2)} | ${bound} | ${verdict} |`);
