@@ -261,8 +261,11 @@ void FakeView::end_render_process() {
 
 void FakeView::browser_process_ended() {
   if (closed_) return;
-  // Closed before its handlers hear of it: nothing of the view answers them.
+  // Closed before its handlers hear of it: nothing of the view answers
+  // them, and the engine's window in the program's window is gone.
   closed_ = true;
+  if (IsWindow(host_)) DestroyWindow(host_);
+  host_ = nullptr;
   record(name_ + "\tProcessFailed\tbrowser process exited");
   ComPtr<ProcessFailed> args;
   args.Attach(new ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED));

@@ -401,23 +401,42 @@ std::vector<fake::ScriptRun> runs_since(int first) {
   return found;
 }
 
-// Minimizes or restores the window. Under Wine the window manager may
-// drop a request that comes while it still handles the one before: the
-// request is made again every two seconds until the window is as wanted.
-bool minimized(bool wanted) {
+bool holds(const fake::ScriptRun& run) { return run.script.find("animation-play-state: paused") != std::string::npos; }
+bool lets_go(const fake::ScriptRun& run) { return run.script.find(".remove()") != std::string::npos; }
+
+// Whether the last script run in the content view's documents since `first`
+// told the page to hold its motions (nullopt: none was run).
+std::optional<bool> told_to_hold(int first) {
+  auto runs = runs_since(first);
+  if (runs.empty()) return std::nullopt;
+  return holds(runs.back());
+}
+
+// Minimizes or restores the window until it is so and the page was told of
+// it last (when `first` is given). Under Wine the window manager may drop a request that comes
+// while it still handles the one before, or apply a late minimize after a
+// restore: the request is made again every two seconds until the window is
+// as wanted, and the page, told of every change, ends up told of that one.
+bool settles_minimized(bool wanted, std::optional<int> first) {
   ULONGLONG asked = 0;
   return eventually([&] {
-    if ((IsIconic(main_window()) != FALSE) == wanted) return true;
-    if (GetTickCount64() - asked > 2000) {
-      ShowWindow(main_window(), wanted ? SW_MINIMIZE : SW_RESTORE);
-      asked = GetTickCount64();
+    if ((IsIconic(main_window()) != FALSE) != wanted) {
+      if (GetTickCount64() - asked > 2000) {
+        ShowWindow(main_window(), wanted ? SW_MINIMIZE : SW_RESTORE);
+        asked = GetTickCount64();
+      }
+      return false;
     }
-    return false;
+    return !first || told_to_hold(*first) == wanted;
   });
 }
 
-bool holds(const fake::ScriptRun& run) { return run.script.find("animation-play-state: paused") != std::string::npos; }
-bool lets_go(const fake::ScriptRun& run) { return run.script.find(".remove()") != std::string::npos; }
+// The page is told only of changes: hold and let go alternate.
+bool alternates(const std::vector<fake::ScriptRun>& runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (holds(runs[i]) != (i % 2 == 0) || lets_go(runs[i]) == (i % 2 == 0)) return false;
+  return true;
+}
 
 // While the window is minimized the connection page is told to hold its
 // motions, and told again when the window comes back. The view stays
@@ -437,23 +456,20 @@ TEST(Wv2Unseen, TheConnectionPageHoldsItsMotionsWhileMinimizedTheWebAppNever) {
   ASSERT_TRUE(content().start_navigation(connection));
   const int page = content().document();
 
-  ASSERT_TRUE(minimized(true));
-  ASSERT_TRUE(eventually([&] { return runs_since(page).size() == 1; }));
-  EXPECT_TRUE(holds(runs_since(page)[0]));
+  ASSERT_TRUE(settles_minimized(true, page));
   EXPECT_EQ(runs_since(page)[0].document, page);
   EXPECT_EQ(runs_since(page)[0].address, connection);
   EXPECT_FALSE(content().page_throttled());
   EXPECT_TRUE(title_bar().scripts_run().empty());  // a still strip: nothing to hold
 
-  ASSERT_TRUE(minimized(false));
-  ASSERT_TRUE(eventually([&] { return runs_since(page).size() == 2; }));
-  EXPECT_TRUE(lets_go(runs_since(page)[1]));
-  EXPECT_EQ(runs_since(page)[1].document, page);
+  ASSERT_TRUE(settles_minimized(false, page));
+  EXPECT_EQ(runs_since(page).back().document, page);
+  EXPECT_TRUE(alternates(runs_since(page)));
 
   // Minimized while the web app's page is on its way: a script run now
   // would land in that page, so none is; nor once it has loaded.
   ASSERT_TRUE(content().begin_navigation(web("/inicio")));
-  ASSERT_TRUE(minimized(true));
+  ASSERT_TRUE(settles_minimized(true, std::nullopt));
   ASSERT_TRUE(content().start_navigation(web("/inicio")));
   const int web_app = content().document();
   fake::settle();
@@ -462,12 +478,10 @@ TEST(Wv2Unseen, TheConnectionPageHoldsItsMotionsWhileMinimizedTheWebAppNever) {
 
   // Back on the connection page while still minimized: told once it has loaded.
   ASSERT_TRUE(content().start_navigation(connection));
-  ASSERT_TRUE(eventually([&] { return runs_since(web_app + 1).size() == 1; }));
-  EXPECT_TRUE(holds(runs_since(web_app + 1)[0]));
+  ASSERT_TRUE(settles_minimized(true, web_app + 1));
   EXPECT_EQ(runs_since(web_app + 1)[0].document, content().document());
-  ASSERT_TRUE(minimized(false));
-  ASSERT_TRUE(eventually([&] { return runs_since(web_app + 1).size() == 2; }));
-  EXPECT_TRUE(lets_go(runs_since(web_app + 1)[1]));
+  ASSERT_TRUE(settles_minimized(false, web_app + 1));
+  EXPECT_TRUE(alternates(runs_since(web_app + 1)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -158,11 +159,19 @@ TEST(Wv2Engine, PressesAtEveryEdgeResizeTheWindowOverTheViews) {
                  // others' answers are in the frame's own cases).
                  Case{"top left", {start.left + 1, start.top + 1}, -d, -d, {-d, -d, 0, 0}},
                  Case{"bottom right", {start.right - 2, start.bottom - 2}, d, d, {0, 0, d, d}}}) {
-    ASSERT_TRUE(place()) << c.edge << ": the window did not take its place";
     const RECT expected{start.left + c.change.left, start.top + c.change.top, start.right + c.change.right,
                         start.bottom + c.change.bottom};
-    auto status = win32::harness::drag(c.press, POINT{c.press.x + c.dx, c.press.y + c.dy});
-    ASSERT_TRUE(status.ok()) << status.error();
+    // A busy window manager may take a press for nothing (the window's
+    // sizing never starts); such a press is made again, twice at most.
+    bool began = false;
+    std::string why;
+    for (int attempt = 0; attempt < 3 && !began; ++attempt) {
+      ASSERT_TRUE(place()) << c.edge << ": the window did not take its place";
+      auto status = win32::harness::drag(c.press, POINT{c.press.x + c.dx, c.press.y + c.dy});
+      began = status.ok();
+      if (!began) why = status.error();
+    }
+    ASSERT_TRUE(began) << c.edge << ": " << why;
     RECT now{};
     EXPECT_TRUE(eventually([&] {
       GetWindowRect(main_window(), &now);
@@ -173,11 +182,12 @@ TEST(Wv2Engine, PressesAtEveryEdgeResizeTheWindowOverTheViews) {
 }
 
 // The window manager may drop an activation asked for while it is still
-// busy with another window, so the request is repeated until it holds.
-bool bring_to_front(HWND window) {
+// busy with another window, or apply a late one after it, so the request is
+// repeated until the window is in front and `also` holds there.
+bool in_front(HWND window, const std::function<bool()>& also = [] { return true; }) {
   ULONGLONG next_request = 0;
   return eventually([&] {
-    if (GetForegroundWindow() == window) return true;
+    if (GetForegroundWindow() == window) return also();
     if (GetTickCount64() >= next_request) {
       SetForegroundWindow(window);
       next_request = GetTickCount64() + 1000;
@@ -194,10 +204,9 @@ TEST(Wv2Engine, TheContentViewHasTheFocusWhenTheWindowIsActivatedAgain) {
   HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(bring_to_front(other));
+  ASSERT_TRUE(in_front(other));
   ASSERT_FALSE(content_has_focus());
-  ASSERT_TRUE(bring_to_front(main_window()));
-  EXPECT_TRUE(eventually(content_has_focus));
+  EXPECT_TRUE(in_front(main_window(), content_has_focus));
   DestroyWindow(other);
 }
 
