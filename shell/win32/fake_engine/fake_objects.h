@@ -98,25 +98,6 @@ class NavigationCompleted final : public Stub_ICoreWebView2NavigationCompletedEv
   UINT64 id_;
 };
 
-class NewWindowRequested final : public Stub_ICoreWebView2NewWindowRequestedEventArgs,
-                                 public ComObject<NewWindowRequested> {
- public:
-  explicit NewWindowRequested(std::string uri) : uri_(std::move(uri)) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2NewWindowRequestedEventArgs)
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled_ = value;
-    return S_OK;
-  }
-  bool handled() const { return handled_; }
-
- private:
-  std::string uri_;
-  BOOL handled_ = FALSE;
-};
-
 class ResourceRequest final : public Stub_ICoreWebView2WebResourceRequest, public ComObject<ResourceRequest> {
  public:
   ResourceRequest(std::string uri, std::string method, std::string headers)
@@ -188,50 +169,6 @@ class WebMessage final : public Stub_ICoreWebView2WebMessageReceivedEventArgs, p
 
  private:
   std::string source_, json_;
-};
-
-class DownloadOperation final : public Stub_ICoreWebView2DownloadOperation, public ComObject<DownloadOperation> {
- public:
-  explicit DownloadOperation(std::string uri) : uri_(std::move(uri)) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2DownloadOperation)
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
-
- private:
-  std::string uri_;
-};
-
-class DownloadStarting final : public Stub_ICoreWebView2DownloadStartingEventArgs,
-                               public ComObject<DownloadStarting> {
- public:
-  DownloadStarting(std::string uri, std::string path) : path_(std::move(path)) {
-    operation_.Attach(new DownloadOperation(std::move(uri)));
-  }
-  TOVRA_COM_UNKNOWN(ICoreWebView2DownloadStartingEventArgs)
-  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
-    return give_object(ComPtr<ICoreWebView2DownloadOperation>(operation_.Get()), out);
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give(path_, out); }
-  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
-    path_ = value ? win32::utf8(value) : "";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled_ = value;
-    return S_OK;
-  }
-  bool cancelled() const { return cancel_; }
-  const std::string& path() const { return path_; }
-
- private:
-  ComPtr<DownloadOperation> operation_;
-  std::string path_;
-  BOOL cancel_ = FALSE, handled_ = FALSE;
 };
 
 class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs,
