@@ -22,8 +22,6 @@
 namespace tovra::shell::win32 {
 namespace {
 
-constexpr wchar_t kReceiverClass[] = L"TovraInstanceReceiver";
-constexpr ULONG_PTR kHandoffTag = 0x54565241;  // "TVRA": a hand-off, not some other copy
 // How long a later launch looks for the receiving window of an instance whose
 // mutex exists (it is made a moment before the window).
 constexpr DWORD kFindReceiverMs = 3000;

@@ -20,20 +20,11 @@ namespace {
 
 using namespace harness;
 
-constexpr wchar_t kReceiverClass[] = L"TovraInstanceReceiver";
-constexpr ULONG_PTR kHandoffTag = 0x54565241;
-
 bool token_readable(HANDLE process) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
   CloseHandle(token);
   return true;
-}
-
-bool logged_in(const fs::path& log, const std::string& line) {
-  for (const auto& logged_line : lines_of(log))
-    if (logged_line == line) return true;
-  return false;
 }
 
 struct LocalSid {
@@ -104,7 +95,7 @@ TEST_F(HandoffTest, OnlyAWindowOfThisUserIsHandedTheLaunch) {
   ASSERT_NE(later.handle, nullptr);
   // It runs on its own, with its own window.
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
-  EXPECT_FALSE(logged_in(stranger_log, "launch\t" + utf8(probe_.wstring()) + "\t" + link)) << read_file(stranger_log);
+  EXPECT_FALSE(has_line(stranger_log, "launch\t" + utf8(probe_.wstring()) + "\t" + link)) << read_file(stranger_log);
   EXPECT_EQ(WaitForSingleObject(later.handle, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the launch ended";
 
   // A launch after it passes the stranger by and reaches it.
@@ -134,7 +125,7 @@ TEST_F(HandoffTest, TheReceiverTakesNoMoreThanALaunchCanCarry) {
   // The longest command line the system makes, in three-byte characters.
   const std::string longest(32000 * 3, 'x');
   EXPECT_TRUE(send(longest));
-  EXPECT_TRUE(wait_for([&] { return logged_in(log_, "launch\tprobe.exe\t" + longest); }));
+  EXPECT_TRUE(wait_for([&] { return has_line(log_, "launch\tprobe.exe\t" + longest); }));
   EXPECT_FALSE(send(std::string(1 << 20, 'y')));
   // The launch after it still arrives, and nothing of the refused one.
   hand_over({"--command", "close"});
