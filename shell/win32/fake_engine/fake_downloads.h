@@ -52,21 +52,13 @@ class DownloadStarting final : public Stub_ICoreWebView2DownloadStartingEventArg
   HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
     return give_object(ComPtr<ICoreWebView2DownloadOperation>(operation_.Get()), out);
   }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Cancel, cancel_)
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give(operation_->path(), out); }
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
     operation_->set_path(value ? win32::utf8(value) : "");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Handled, handled_)
   bool cancelled() const { return cancel_; }
   bool handled() const { return handled_; }
 

@@ -45,11 +45,7 @@ class NewWindowRequested final : public Stub_ICoreWebView2NewWindowRequestedEven
   }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Handled, handled_)
   HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return give("", out); }
   HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** out) override {
     if (!frame_) return E_NOINTERFACE;
@@ -75,11 +71,7 @@ class LaunchingExternalUriScheme final : public Stub_ICoreWebView2LaunchingExter
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* out) override { return give(origin_, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Cancel, cancel_)
   bool cancelled() const { return cancel_; }
 
  private:

@@ -25,6 +25,14 @@ HRESULT put_out(T value, T* out) {
   return S_OK;
 }
 
+// The getter and setter of a BOOL property the program sets (Cancel, Handled).
+#define TOVRA_FAKE_FLAG(Name, member)                                                             \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* out) override { return put_out<BOOL>(member, out); } \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {                                     \
+    member = value;                                                                               \
+    return S_OK;                                                                                  \
+  }
+
 template <class I>
 HRESULT give_object(const ComPtr<I>& object, I** out) {
   if (out == nullptr) return E_POINTER;
@@ -60,11 +68,7 @@ class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEven
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return put_out<BOOL>(redirected_, out); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Cancel, cancel_)
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return put_out(id_, out); }
   HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** out) override {
     return give_object(ComPtr<ICoreWebView2HttpRequestHeaders>(headers_.Get()), out);
@@ -201,11 +205,7 @@ class BasicAuthentication final : public Stub_ICoreWebView2BasicAuthenticationRe
   TOVRA_COM_UNKNOWN(ICoreWebView2BasicAuthenticationRequestedEventArgs)
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* out) override { return give("Basic realm=\"test\"", out); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Cancel, cancel_)
   bool cancelled() const { return cancel_; }
 
  private:
