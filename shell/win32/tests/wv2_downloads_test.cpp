@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fake_toasts.h"
 #include "tovra/testing/system.h"
 #include "win32.text.h"
+#include "win32_processes.h"
 #include "wv2_test_program.h"
 
 namespace tovra::shell::wv2 {
@@ -24,19 +24,13 @@ namespace toasts = win32::fake_toasts;
 using harness::content;
 using harness::title_bar;
 using harness::web;
+using win32::harness::read_file;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(win32::utf8(entry.path().filename().wstring()));
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
@@ -91,10 +85,10 @@ TEST(Wv2Downloads, NoFileOfTheUsersIsReplacedAndEachSavedFileIsToldOf) {
   content().finish_download(first.download, "first");
   content().finish_download(second.download, "second");
 
-  EXPECT_EQ(read(folder / (name + ".csv")), "already here");
-  EXPECT_EQ(read(folder / (name + " (1).csv")), "the user's");
-  EXPECT_EQ(read(folder / (name + " (2).csv")), "first");
-  EXPECT_EQ(read(folder / (name + " (3).csv")), "second");
+  EXPECT_EQ(read_file(folder / (name + ".csv")), "already here");
+  EXPECT_EQ(read_file(folder / (name + " (1).csv")), "the user's");
+  EXPECT_EQ(read_file(folder / (name + " (2).csv")), "first");
+  EXPECT_EQ(read_file(folder / (name + " (3).csv")), "second");
   // Nothing else is left in the folder.
   EXPECT_EQ(names_in(folder), (std::vector<std::string>{name + " (1).csv", name + " (2).csv", name + " (3).csv",
                                                          name + ".csv"}));
@@ -135,7 +129,7 @@ TEST(Wv2Downloads, AFileIsSavedWhereTheSystemShowsNoToast) {
   content().finish_download(saved.download, "data");
   fake::settle();
   toasts::registered().insert("com.tovra.desktop");
-  EXPECT_EQ(read(folder / "informe.csv"), "data");
+  EXPECT_EQ(read_file(folder / "informe.csv"), "data");
   EXPECT_TRUE(toasts::shown().empty());
 }
 
