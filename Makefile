@@ -1,6 +1,6 @@
 # Front door: `make run` starts the program, `make test` runs every test.
 # Both install the Debian and Node.js packages they need first.
-.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows test-package deb windows-installer fuzz-long bench release install clean
+.PHONY: all deps node-deps build run test test-unit test-sanitize test-windows test-package deb windows-installer fuzz-long bench soak soak-windows release install clean
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -76,6 +76,17 @@ release: deps
 bench: release node-deps
 	scripts/bench.sh build/release
 	scripts/bench.sh build/release --network
+	scripts/bench.sh build/release --idle
+
+# A day of use in minutes: thousands of cycles of a long day against the
+# release build, with the process tree sampled every 100, then the Windows
+# build's smaller soak under Wine (neither is part of `make test`).
+soak: deps node-deps
+	scripts/soak.sh $(SOAK_OPTIONS)
+	$(MAKE) soak-windows
+
+soak-windows: deps node-deps
+	scripts/soak.sh --windows $(SOAK_WINDOWS_OPTIONS)
 
 # The same files the package holds (one list: the install rules).
 install: deps

@@ -50,6 +50,8 @@ shell::WebViewOptions content_view_options(std::string bridge_script) {
   options.engine_arguments = kEngineArguments;
   options.drag_drop = false;
   options.background_throttling = false;
+  // Waiting behind other windows costs nothing; the web app is never paused.
+  options.pause_local_pages_unseen = true;
   options.background = kConnectionPageBackground;
   // A web app that answers with an error page leaves the user a way out, as a browser does.
   options.browser_keys = true;

@@ -34,7 +34,7 @@ shell::WindowOptions main_window_options(std::string_view title);
 shell::WebViewOptions title_bar_view_options();
 
 // The connection page with the bridge script for the main frame, never
-// throttled, with a browser's reload, history, zoom and print keys, back on
+// throttled (but the connection page pauses while nobody can see it), with a browser's reload, history, zoom and print keys, back on
 // the connection page when its web process ends; navigation and new-window
 // handlers are added by the caller.
 shell::WebViewOptions content_view_options(std::string bridge_script);

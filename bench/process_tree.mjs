@@ -60,10 +60,40 @@ export function treeCpuMs(root) {
   return total;
 }
 
-function pssBytes(pid) {
-  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-  const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
+function rollupBytes(rollup, field) {
+  const match = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup);
   return match ? Number(match[1]) * 1024 : 0;
+}
+
+function pssBytes(pid) {
+  return rollupBytes(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'), 'Pss');
+}
+
+// What one process holds now: PSS, its private memory (the pages it wrote
+// that no other process maps: heap, stacks; clean file pages that it alone
+// happens to map are left out, as they turn shared whenever another program
+// reads the same library), open file descriptors and threads; null when it
+// ended meanwhile. A zombie has no memory and no descriptors left.
+export function processFigures(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
+    const threads = Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+    if (state === 'Z') return { pid, name: '', state, pssBytes: 0, privateBytes: 0, fds: 0, threads };
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return {
+      pid,
+      name: commandName(pid),
+      state,
+      pssBytes: rollupBytes(rollup, 'Pss'),
+      privateBytes: rollupBytes(rollup, 'Private_Dirty'),
+      fds: readdirSync(`/proc/${pid}/fd`).length,
+      threads,
+    };
+  } catch (error) {
+    if (error.code === 'ENOENT' || error.code === 'ESRCH') return null;
+    throw error;
+  }
 }
 
 // The mappings that hold any resident page; reading the page map of the

@@ -19,13 +19,13 @@
 // pages that no other process of the tree maps, when the memory is taken.
 // Needs a display (DISPLAY) and, to read physical page numbers, root.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { parseArgs } from 'node:util';
 import { startStandIn } from './stand_in.mjs';
-import { measureTree, treeCpuMs, treePids } from './process_tree.mjs';
+import { measureTree, treeCpuMs } from './process_tree.mjs';
+import { CHROMIUM_FLAGS, cpuTicks, freshProfile, sleep, stopTree } from './harness.mjs';
 import { openLink } from './network_link.mjs';
 
 const { values: options } = parseArgs({
@@ -74,11 +74,6 @@ for (const name of ['tovra', 'floor']) {
   }
 }
 
-const CHROMIUM_FLAGS = [
-  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
-
 const link = options.network ? await openLink(webUrl, options.tls) : null;
 // The programs' address of the stand-in's start page: over the network run,
 // the web URL's own host name, which the run's hosts file resolves.
@@ -115,14 +110,6 @@ if (!contenders.some((c) => c.name === 'floor')) {
   process.exit(2);
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The machine's idle and total CPU time so far, in clock ticks.
-function cpuTicks() {
-  const fields = readFileSync('/proc/stat', 'utf8').split('\n')[0].trim().split(/\s+/).slice(1).map(Number);
-  return { idle: fields[3] + fields[4], total: fields.reduce((a, b) => a + b, 0) };
-}
-
 // Waits until the last run's leftovers (exiting helpers, a profile being
 // deleted, the disk catching up) no longer load the machine: at least 90 %
 // of the CPU time idle over a quarter second, for at most 10 s. Otherwise
@@ -139,46 +126,12 @@ async function untilQuiet() {
   }
 }
 
-function freshProfile() {
-  const root = mkdtempSync(join(tmpdir(), 'tovra-bench-'));
-  const env = { ...process.env };
-  for (const [variable, folder] of [
-    ['HOME', 'home'], ['XDG_CONFIG_HOME', 'config'], ['XDG_DATA_HOME', 'data'],
-    ['XDG_CACHE_HOME', 'cache'], ['XDG_STATE_HOME', 'state'], ['XDG_RUNTIME_DIR', 'runtime'],
-  ]) {
-    const path = join(root, folder);
-    mkdirSync(path, { mode: 0o700 });
-    env[variable] = path;
-  }
-  // In a network namespace with loopback alone GIO reports no network, and
-  // WebKit pages then see navigator.onLine false.
-  if (link) env.GIO_USE_NETWORK_MONITOR = 'base';
-  return { root, env };
-}
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-// Ends the program and everything it started: the process group first, then
-// any descendant that left it, each by its own id.
-async function stop(child) {
-  const tree = treePids(child.pid);
-  try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
-  for (let i = 0; i < 50 && tree.some(alive); i++) await sleep(100);
-  for (const pid of tree.filter(alive)) {
-    try { process.kill(pid, 'SIGKILL'); } catch { /* gone meanwhile */ }
-  }
-  for (let i = 0; i < 50 && tree.some(alive); i++) await sleep(100);
-}
+// In a network namespace with loopback alone GIO reports no network, and
+// WebKit pages then see navigator.onLine false.
+const profileEnv = () => (link ? { GIO_USE_NETWORK_MONITOR: 'base' } : {});
 
 async function runOnce(contender, standIn) {
-  const profile = freshProfile();
+  const profile = freshProfile(profileEnv());
   const [program, ...args] = contender.command(profile.root);
   const record = standIn.expect();
   const spawnedAt = performance.now();
@@ -206,7 +159,7 @@ async function runOnce(contender, standIn) {
       seen: record.atLoad,
     };
   } finally {
-    await stop(child);
+    await stopTree(child);
     rmSync(profile.root, { recursive: true, force: true });
   }
 }

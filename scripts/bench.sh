@@ -3,8 +3,11 @@
 # virtual display and a private session bus. tovra is built with the release
 # settings in a folder of its own, build/bench, against the loopback stand-in
 # for the web app, so the shipped release build keeps its real web URL.
-# Usage: scripts/bench.sh [RELEASE_BUILD_DIR] [--network] [options of bench/startup.mjs]
+# Usage: scripts/bench.sh [RELEASE_BUILD_DIR] [--network | --idle] [options of bench/startup.mjs or bench/idle.mjs]
 # Reading physical page numbers needs root.
+#
+# --idle: what waiting costs (bench/idle.mjs), with the same tovra build;
+# it starts its own display with a window manager.
 #
 # --network: the same measurement over TLS and an added round-trip time
 # (40 and 150 ms unless --rtt says otherwise), with tovra built in
@@ -19,7 +22,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 release=${1:-build/release}
 [ $# -gt 0 ] && shift
 network=0
+idle=0
 if [ "${1:-}" = "--network" ]; then network=1; shift; fi
+if [ "${1:-}" = "--idle" ]; then idle=1; shift; fi
 cd "$root"
 
 if [ -f "$release/bench-programs.json" ]; then
@@ -34,6 +39,9 @@ if [ "$network" = 0 ]; then
   bench_dir="$root/build/bench"
   cmake --preset release -B "$bench_dir" -DTOVRA_URL="http://127.0.0.1:$port" >/dev/null
   cmake --build "$bench_dir" -j "${JOBS:-2}" --target tovra tovra-floor
+  if [ "$idle" = 1 ]; then
+    exec dbus-run-session -- node bench/idle.mjs --programs "$bench_dir/bench-programs.json" "$@"
+  fi
   exec "${display[@]}" node bench/startup.mjs --programs "$bench_dir/bench-programs.json" "$@"
 fi
 

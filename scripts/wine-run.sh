@@ -3,7 +3,8 @@
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # The prefix is made on first use, without prompts (no Mono or Gecko
 # installer), under a lock so that parallel tests make it once. Console output
-# comes back with Unix line ends, so test listings and logs read as on Linux.
+# comes back with Unix line ends, line by line as it comes, so test listings
+# and logs read as on Linux.
 set -uo pipefail
 prefix=$1; shift
 wine=${TOVRA_WINE:-/usr/lib/wine/wine64}
@@ -21,7 +22,7 @@ if [ ! -f "$prefix/system.reg" ]; then
   ) 9>"$prefix.lock"
   [ -f "$prefix/system.reg" ] || { echo "could not create the Wine prefix $prefix" >&2; exit 1; }
 fi
-"$wine" "$@" 2> >(tr -d '\r' >&2) | tr -d '\r'
+"$wine" "$@" 2> >(stdbuf -oL tr -d '\r' >&2) | stdbuf -oL tr -d '\r'
 status=${PIPESTATUS[0]}
 wait
 exit "$status"

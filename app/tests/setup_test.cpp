@@ -83,6 +83,8 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_FALSE(content.drag_regions);  // the web app's own markup moves nothing
   EXPECT_FALSE(content.command_bridge);  // granted nothing
   EXPECT_FALSE(content.background_throttling);
+  EXPECT_TRUE(content.pause_local_pages_unseen);
+  EXPECT_FALSE(bar.pause_local_pages_unseen);  // a still strip: nothing to pause
   EXPECT_TRUE(content.downloads && content.downloads->allow && content.downloads->file_name &&
               content.downloads->saved);
   EXPECT_TRUE(content.on_authenticate);

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { measureTree, treePids } from '../process_tree.mjs';
+import { measureTree, processFigures, treePids } from '../process_tree.mjs';
 
 const MiB = 2 ** 20;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -52,6 +52,11 @@ for (const { name, childRewrites, distinct } of [
       // back to about the same figure.
       assert.ok(Math.abs(memory.pssBytes - memory.distinctBytes) < 8 * MiB,
         `PSS ${(memory.pssBytes / MiB).toFixed(1)} MiB against ${mib.toFixed(1)} MiB`);
+      // Private: the block counts for the child that rewrote its copy only.
+      const child = processFigures(tree[1]);
+      const privateMiB = child.privateBytes / MiB;
+      assert.ok(childRewrites ? privateMiB >= 64 : privateMiB < 16, `the child's private memory ${privateMiB.toFixed(1)} MiB`);
+      assert.ok(child.fds >= 3 && child.threads === 1 && child.name === 'perl', JSON.stringify(child));
     } finally {
       process.kill(-perl.pid, 'SIGKILL');
       await sleep(50);

@@ -70,6 +70,8 @@ GtkShellWindow::GtkShellWindow(const WindowOptions& options) : label_(options.la
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(layout_));
   if (options.background) set_background(GTK_WIDGET(w), *options.background);
 
+  sight_ = std::make_unique<WindowSight>(w);
+
   g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(w, "delete-event", G_CALLBACK(on_delete), this);

@@ -5,12 +5,14 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtk.ptr.h"
+#include "gtk.sight.h"
 #include "tovra/shell/window.h"
 
 namespace tovra::shell::gtk {
@@ -56,6 +58,7 @@ class GtkShellWindow final : public Window {
   void remember_press(const GdkEventButton& press);
 
   GtkWindow* gtk_window() const { return window_.get(); }
+  WindowSight& sight() { return *sight_; }
   GtkLayout* layout() const { return layout_; }
   bool destroyed() const { return destroyed_; }
   int scale() const;
@@ -76,6 +79,7 @@ class GtkShellWindow final : public Window {
   std::string label_;
   GObjectPtr<GtkWindow> window_;  // our own reference; GTK owns the toplevel
   GtkLayout* layout_ = nullptr;   // owned by window_
+  std::unique_ptr<WindowSight> sight_;
   std::vector<std::function<void(const WindowEvent&)>> hooks_;
   // Logical size and state as last requested or reported, so that a query
   // right after a command answers with the command applied even though the

@@ -14,6 +14,7 @@
 #include "wkg.keys.h"
 #include "wkg.load_error.h"
 #include "wkg.preconnect.h"
+#include "wkg.throttling.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -86,6 +87,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   if (allows_autoplay(options.engine_arguments))
     webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
   if (!options.hardware_acceleration) compat::disable_accelerated_compositing(settings.get());
+  if (!options.background_throttling) keep_hidden_timers_on_time(settings.get());
 
   // Our own reference, beside the one the layout takes.
   view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -111,8 +113,9 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   if (bridge_ && options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
   if (options.background) paint_background(v, *options.background);
   if (options.browser_keys) bind_browser_keys(v);
-  // WebKitGTK has no control over throttling of hidden views; the engine
-  // decides (options.background_throttling has no counterpart here).
+  // Before the first page starts, which is a local one.
+  local_drawing_ = std::make_unique<LocalPageDrawing>(v, window_.sight(), options.hardware_acceleration,
+                                                      options.pause_local_pages_unseen);
 
   // The first bounds are logical, like GTK's own units.
   gtk_layout_put(window_.layout(), GTK_WIDGET(v), static_cast<int>(std::lround(options.position.x)),

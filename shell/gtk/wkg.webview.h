@@ -12,6 +12,7 @@
 #include "tovra/shell/app.h"
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
+#include "wkg.local_page_drawing.h"
 #include "wkg.top_frame_links.h"
 #include "wkg.process_end.h"
 #include "wkg.top_level_guard.h"
@@ -82,6 +83,7 @@ class WkgWebView final : public WebView {
   // The main frame's current load began as a secret navigation; the next one
   // to start will, when navigate() asked for a secret last.
   bool load_secret_ = false, next_load_secret_ = false;
+  std::unique_ptr<LocalPageDrawing> local_drawing_;  // after view_: gone before it
   std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
 };
 

@@ -52,6 +52,7 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::create(win32::Win32ShellWindow& 
   self->bounds_.top = to_physical(options.position.y, scale);
   self->bounds_.right = self->bounds_.left + std::max<LONG>(1, to_physical(options.size.width, scale));
   self->bounds_.bottom = self->bounds_.top + std::max<LONG>(1, to_physical(options.size.height, scale));
+  if (options.pause_local_pages_unseen) self->unseen_pause_ = std::make_unique<UnseenPause>(window, self->alive_);
   if (auto attached = self->attach(); !attached) return fail(attached.error());
 
   // Hooks on the window, which outlive any one controller.
@@ -167,6 +168,7 @@ void Wv2WebView::bind_events() {
                                 &token);
   guard_frames(view_.Get());
   watch_browser_process(view_.Get());
+  if (unseen_pause_) unseen_pause_->watch(view_.Get());
   bind_requests(view_.Get(), options_, context_.identifier, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (options_.on_process_gone) options_.on_process_gone(*this, gone);
@@ -179,6 +181,7 @@ void Wv2WebView::engine_closed() {
   controller_.Reset();
   view_.Reset();
   environment_.Reset();
+  if (unseen_pause_) unseen_pause_->watch(nullptr);
 }
 
 void Wv2WebView::close_engine() {

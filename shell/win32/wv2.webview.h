@@ -10,6 +10,7 @@
 #include "tovra/shell/webview.h"
 #include "win32.window.h"
 #include "wv2.com.h"
+#include "wv2.unseen_pause.h"
 
 namespace tovra::shell::wv2 {
 
@@ -86,6 +87,7 @@ class Wv2WebView final : public WebView {
   // was (its redirects too); the engine may hold a record of a secret address.
   bool next_secret_ = false, current_secret_ = false, secret_recorded_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for tasks that outlive the view
+  std::unique_ptr<UnseenPause> unseen_pause_;  // for views that show the connection page
 };
 
 }  // namespace tovra::shell::wv2

@@ -14,6 +14,7 @@ import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, geometry, grab, pixel, until, wmState } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
+import { doublePress as doublePressAt, dragInOneRun, press as pressAt } from './lib/pointer.mjs';
 
 const SCREEN = { width: 1280, height: 800 };
 const NORMAL = { x: 100, y: 60, width: 1000, height: 640 };
@@ -135,26 +136,8 @@ async function expectIcon(g, name) {
 
 const pointer = (...args) => run('xdotool', args, { env: display.env });
 
-// A press held about as long as a person's; a quicker one can lose the race
-// with the window manager's move.
-async function press(x, y) {
-  await pointer('mousemove', String(x), String(y));
-  await delay(150);
-  await pointer('mousedown', '1');
-  await delay(100);
-  await pointer('mouseup', '1');
-}
-
-async function doublePress(x, y) {
-  await pointer('mousemove', String(x), String(y));
-  await delay(150);
-  for (let i = 0; i < 2; i++) {
-    await pointer('mousedown', '1');
-    await delay(100);
-    await pointer('mouseup', '1');
-    if (i === 0) await delay(60);
-  }
-}
+const press = (x, y) => pressAt(display, x, y);
+const doublePress = (x, y) => doublePressAt(display, x, y);
 
 // Holds the primary button at (x, y), moves by (dx, dy) in steps, releases.
 async function drag(x, y, dx, dy) {
@@ -319,17 +302,7 @@ test('the title bar drives the window, and the window reopens where it was close
 
     let moved;
     await t.test('dragging the wordmark moves the window with the pointer', async () => {
-      // One xdotool run, so that the pointer is well on its way before the
-      // page has asked for the move: the move starts from the press, and the
-      // grabbed spot ends under the pointer.
-      const x = NORMAL.x + 24, y = NORMAL.y + BAR / 2;
-      await pointer('mousemove', String(x), String(y));
-      await delay(150);
-      const steps = [];
-      for (let step = 1; step <= 6; step++) {
-        steps.push('mousemove', String(x + step * 20), String(y + Math.round(step * 70 / 6)), 'sleep', '0.03');
-      }
-      await pointer('mousedown', '1', 'mousemove', String(x + 10), String(y + 5), ...steps, 'sleep', '0.2', 'mouseup', '1');
+      await dragInOneRun(display, NORMAL.x + 24, NORMAL.y + BAR / 2, 120, 70);
       await pointer('mousemove', '5', String(SCREEN.height - 5));
       moved = await settledGeometry(id, (g) => g.x !== NORMAL.x, 'the window to move');
       await delay(300);

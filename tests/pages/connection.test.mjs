@@ -579,7 +579,56 @@ describe('network state', () => {
   });
 });
 
+// CSS's ease-in-out, cubic-bezier(0.42, 0, 0.58, 1), at progress x.
+function easeInOut(x) {
+  const along = (t, a, b) => 3 * a * t * (1 - t) ** 2 + 3 * b * t * t * (1 - t) + t ** 3;
+  let [low, high] = [0, 1];
+  for (let i = 0; i < 60; i++) {
+    const t = (low + high) / 2;
+    if (along(t, 0.42, 0.58) < x) low = t;
+    else high = t;
+  }
+  return along((low + high) / 2, 0, 1);
+}
+
+// The antenna wave's design: opacity 0.12 at 0 %, 60 % and 100 % of 2.4 s,
+// 0.75 at 20 %, eased in and out between.
+function waveDesign(ms) {
+  const at = ms % 2400;
+  if (at <= 480) return 0.12 + 0.63 * easeInOut(at / 480);
+  if (at <= 1440) return 0.75 - 0.63 * easeInOut((at - 480) / 960);
+  return 0.12;
+}
+
 describe('motion', () => {
+  it('shows the design\'s wave at every 30 ms sample and holds it in between', async () => {
+    const h = await open({ mode: 'down' });
+    try {
+      await expectState(h, { screen: 'card' });
+      // Each wave's own motion time (its delay counted), in 10 ms steps, a
+      // millisecond past each (exactly at a sample, rounding decides).
+      const times = Array.from({ length: 240 }, (_, i) => i * 10 + 1);
+      const shown = await h.page.evaluate((at) => Array.from(document.querySelectorAll('.antenna .wave'), (wave) => {
+        const [motion] = wave.getAnimations();
+        motion.pause();
+        const delay = motion.effect.getTiming().delay;
+        return at.map((t) => {
+          motion.currentTime = delay + t;
+          return Number(getComputedStyle(wave).opacity);
+        });
+      }), times);
+      for (const [index, values] of shown.entries()) {
+        times.forEach((t, i) => {
+          const sample = Math.floor(t / 30) * 30;
+          assert.ok(Math.abs(values[i] - waveDesign(sample)) < 0.0005,
+            `wave ${index + 1} at ${t} ms: ${values[i]}, the design's ${waveDesign(sample).toFixed(4)} at ${sample} ms`);
+        });
+      }
+    } finally {
+      await h.close();
+    }
+  });
+
   for (const [reducedMotion, moving] of [['no-preference', true], ['reduce', false]]) {
     it(`runs ${moving ? 'its' : 'no'} animations with reduced motion "${reducedMotion}"`, async () => {
       const h = await open({ mode: 'never', reducedMotion });

@@ -126,6 +126,21 @@ HRESULT FakeView::get_Profile(ICoreWebView2Profile** out) {
   return give_object(ComPtr<ICoreWebView2Profile>(profile_.Get()), out);
 }
 
+HRESULT FakeView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) {
+  if (closed_) return closed_call("ExecuteScript");
+  std::string text = script ? win32::utf8(script) : "";
+  record(name_ + "\tExecuteScript\t" + text);
+  if (navigation_pending_) pending_scripts_.push_back(text);
+  else run_.push_back({document_, source_, text});
+  ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
+  if (handler)
+    later([handler] {
+      EngineHandler running;
+      handler->Invoke(S_OK, L"null");
+    });
+  return S_OK;
+}
+
 std::optional<bool> FakeView::setting(const std::string& name) const {
   auto found = settings_->values.find(name);
   if (found == settings_->values.end()) return std::nullopt;
@@ -169,6 +184,7 @@ bool FakeView::raise_starting(const std::string& uri, bool user_initiated, const
     record(name_ + "\tNavigationCancelled\t" + uri);
     return false;
   }
+  navigation_pending_ = true;
   return true;
 }
 
@@ -185,6 +201,12 @@ void FakeView::later_navigation(const std::string& uri) {
 }
 
 void FakeView::complete(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  // A new document (the page's, or the engine's error page), with the
+  // scripts run since the navigation started.
+  ++document_;
+  navigation_pending_ = false;
+  for (auto& script : pending_scripts_) run_.push_back({document_, source_, std::move(script)});
+  pending_scripts_.clear();
   record(name_ + "\tNavigationCompleted\t" + source_ + "\t" +
          (success ? std::string("success") : "web error status " + std::to_string(static_cast<int>(status))));
   ComPtr<NavigationCompleted> args;

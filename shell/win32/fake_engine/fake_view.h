@@ -76,6 +76,7 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override;
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override;
 
 #define TOVRA_FAKE_EVENT(Name, Handler, member)                                        \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { \
@@ -111,6 +112,9 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   std::vector<std::string> posted_messages() const override { return posted_; }
   std::optional<bool> setting(const std::string& name) const override;
   std::optional<bool> external_drop_allowed() const override { return external_drop; }
+  std::vector<ScriptRun> scripts_run() const override { return run_; }
+  int document() const override { return document_; }
+  bool page_throttled() const override { return !visible_now; }
   bool start_navigation(const std::string& uri, bool user_initiated) override;
   bool begin_navigation(const std::string& uri, const std::string& referrer) override;
   void fail_navigation(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status) override;
@@ -162,6 +166,10 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   std::map<std::string, std::string> redirects_;
   std::vector<ComPtr<DownloadOperation>> downloads_;
   UINT64 navigation_id_ = 0;
+  int document_ = 0;
+  bool navigation_pending_ = false;  // started and not cancelled, not completed yet
+  std::vector<std::string> pending_scripts_;
+  std::vector<ScriptRun> run_;
   Event<ICoreWebView2NavigationStartingEventHandler> starting_;
   Event<ICoreWebView2NavigationCompletedEventHandler> completed_;
   Event<ICoreWebView2NavigationStartingEventHandler> frame_starting_;

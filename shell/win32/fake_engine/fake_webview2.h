@@ -101,6 +101,16 @@ struct Document {
   std::vector<std::string> scripts;
 };
 
+// A script the program ran with ExecuteScript, in the document it ran in:
+// documents are numbered from 1 as navigations complete. A script run after
+// a navigation's starting event runs in the next document, once that one
+// has loaded (ExecuteScript's documentation).
+struct ScriptRun {
+  int document = 0;
+  std::string address;  // the document's
+  std::string script;
+};
+
 // A view as the engine sees it, and the events a test raises on it.
 class View {
  public:
@@ -119,6 +129,12 @@ class View {
   // Settings as the program left them (nullopt: never set, the engine's default).
   virtual std::optional<bool> setting(const std::string& name) const = 0;
   virtual std::optional<bool> external_drop_allowed() const = 0;
+  virtual std::vector<ScriptRun> scripts_run() const = 0;
+  virtual int document() const = 0;  // the current one's number
+  // A view made invisible (put_IsVisible FALSE) shows a hidden page, whose
+  // animations the engine throttles and some of whose tasks it runs less
+  // often (IsVisible's documentation).
+  virtual bool page_throttled() const = 0;
 
   // A top-level navigation starts (as a page or the user starts one): the
   // starting event (and another for each redirect of `redirect_to`);

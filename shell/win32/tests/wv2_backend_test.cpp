@@ -347,5 +347,82 @@ TEST(Wv2Navigation, ARedirectKeepsTheSecretMarkOfItsNavigation) {
   EXPECT_EQ(after.back().find("volver="), std::string::npos) << after.back();
 }
 
+// The scripts that the content view's documents ran, from document `first` on.
+std::vector<fake::ScriptRun> runs_since(int first) {
+  std::vector<fake::ScriptRun> found;
+  for (const auto& run : content().scripts_run())
+    if (run.document >= first) found.push_back(run);
+  return found;
+}
+
+// Minimizes or restores the window. Under Wine the window manager may
+// drop a request that comes while it still handles the one before: the
+// request is made again every two seconds until the window is as wanted.
+bool minimized(bool wanted) {
+  ULONGLONG asked = 0;
+  return eventually([&] {
+    if ((IsIconic(main_window()) != FALSE) == wanted) return true;
+    if (GetTickCount64() - asked > 2000) {
+      ShowWindow(main_window(), wanted ? SW_MINIMIZE : SW_RESTORE);
+      asked = GetTickCount64();
+    }
+    return false;
+  });
+}
+
+bool holds(const fake::ScriptRun& run) { return run.script.find("animation-play-state: paused") != std::string::npos; }
+bool lets_go(const fake::ScriptRun& run) { return run.script.find(".remove()") != std::string::npos; }
+
+// While the window is minimized the connection page is told to hold its
+// motions, and told again when the window comes back. The view stays
+// visible: an invisible view's page would run its timers less often, and
+// the page's retries run on timers. The web app's pages are never told,
+// not even one that loads while the window is minimized.
+TEST(Wv2Unseen, TheConnectionPageHoldsItsMotionsWhileMinimizedTheWebAppNever) {
+  const std::string connection = "http://tovra.localhost/index.html";
+  // The cases run in the program's setup step, before the window is first
+  // shown (a hidden window is not minimized the way a shown one is), and
+  // an earlier case may have left it minimized.
+  ASSERT_TRUE(eventually([] {
+    if (!IsWindowVisible(main_window())) ShowWindow(main_window(), SW_SHOWNORMAL);
+    else if (IsIconic(main_window())) ShowWindow(main_window(), SW_RESTORE);
+    return IsWindowVisible(main_window()) != FALSE && !IsIconic(main_window());
+  }));
+  ASSERT_TRUE(content().start_navigation(connection));
+  const int page = content().document();
+
+  ASSERT_TRUE(minimized(true));
+  ASSERT_TRUE(eventually([&] { return runs_since(page).size() == 1; }));
+  EXPECT_TRUE(holds(runs_since(page)[0]));
+  EXPECT_EQ(runs_since(page)[0].document, page);
+  EXPECT_EQ(runs_since(page)[0].address, connection);
+  EXPECT_FALSE(content().page_throttled());
+  EXPECT_TRUE(title_bar().scripts_run().empty());  // a still strip: nothing to hold
+
+  ASSERT_TRUE(minimized(false));
+  ASSERT_TRUE(eventually([&] { return runs_since(page).size() == 2; }));
+  EXPECT_TRUE(lets_go(runs_since(page)[1]));
+  EXPECT_EQ(runs_since(page)[1].document, page);
+
+  // Minimized while the web app's page is on its way: a script run now
+  // would land in that page, so none is; nor once it has loaded.
+  ASSERT_TRUE(content().begin_navigation(web("/inicio")));
+  ASSERT_TRUE(minimized(true));
+  ASSERT_TRUE(content().start_navigation(web("/inicio")));
+  const int web_app = content().document();
+  fake::settle();
+  EXPECT_TRUE(runs_since(page + 1).empty());
+  EXPECT_FALSE(content().page_throttled());
+
+  // Back on the connection page while still minimized: told once it has loaded.
+  ASSERT_TRUE(content().start_navigation(connection));
+  ASSERT_TRUE(eventually([&] { return runs_since(web_app + 1).size() == 1; }));
+  EXPECT_TRUE(holds(runs_since(web_app + 1)[0]));
+  EXPECT_EQ(runs_since(web_app + 1)[0].document, content().document());
+  ASSERT_TRUE(minimized(false));
+  ASSERT_TRUE(eventually([&] { return runs_since(web_app + 1).size() == 2; }));
+  EXPECT_TRUE(lets_go(runs_since(web_app + 1)[1]));
+}
+
 }  // namespace
 }  // namespace tovra::shell::wv2

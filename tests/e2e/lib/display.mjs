@@ -57,6 +57,7 @@ export async function startDisplay({ width = 1280, height = 800 } = {}) {
     }, 'openbox');
     return {
       display,
+      serverPid: xvfb.pid,  // the X server's, whose CPU time a benchmark may read
       width,
       height,
       env,

@@ -127,7 +127,14 @@ struct WebViewOptions {
   // a double press toggles maximize, through the commands `start_dragging`
   // and `internal_toggle_maximize`.
   bool drag_regions = false;
+  // False: the view asks that its pages run on while nobody can see them
+  // (timers on time); the engine decides what it can honour.
   bool background_throttling = true;
+  // While the window cannot be seen (minimized, hidden, or wholly covered by
+  // other windows where the desktop tells), the shell's own pages in the
+  // view draw nothing and their motions pause; their scripts and timers run
+  // on. Pages of other origins are left to background_throttling.
+  bool pause_local_pages_unseen = false;
   // False: the engine draws the view without GPU compositing (cheaper for a
   // small static page such as a title bar).
   bool hardware_acceleration = true;
