@@ -8,7 +8,6 @@
 // of its own exists. The running instance queues each launch and delivers it
 // from its message loop, in the order of arrival.
 #include <windows.h>
-#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,35 +15,19 @@
 
 #include "tovra/shell/services.h"
 #include "win32.app.h"
+#include "win32.process_user.h"
 #include "win32.single_instance.h"
 #include "win32.text.h"
 
 namespace tovra::shell::win32 {
 namespace {
 
-constexpr wchar_t kReceiverClass[] = L"TovraInstanceReceiver";
-constexpr ULONG_PTR kHandoffTag = 0x54565241;  // "TVRA": a hand-off, not some other copy
 // How long a later launch looks for the receiving window of an instance whose
 // mutex exists (it is made a moment before the window).
 constexpr DWORD kFindReceiverMs = 3000;
-
-std::wstring user_sid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"unknown-user";
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
-  std::wstring sid = L"unknown-user";
-  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-    wchar_t* text = nullptr;
-    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-      sid = text;
-      LocalFree(text);
-    }
-  }
-  CloseHandle(token);
-  return sid;
-}
+// The most a hand-off can be: a command line and a working directory of
+// 32,767 UTF-16 units each, at 3 bytes of UTF-8 per unit, and their ends.
+constexpr DWORD kMaxHandoffBytes = 2 * 32767 * 3 + 4096;
 
 }  // namespace
 
@@ -134,12 +117,24 @@ class Win32SingleInstanceGuard final : public Service {
   }
 
  private:
+  // The first receiving window of the name whose process runs as this user.
+  static HWND find_receiver(const std::wstring& name, bool& stranger_seen) {
+    for (HWND found = nullptr; (found = FindWindowExW(HWND_MESSAGE, found, kReceiverClass, name.c_str())) != nullptr;) {
+      DWORD pid = 0;
+      if (GetWindowThreadProcessId(found, &pid) != 0 && runs_as_this_user(pid)) return found;
+      if (!stranger_seen)
+        std::fprintf(stderr, "[desktop] a window that does not run as this user answers for the running instance; "
+                             "nothing is handed to it\n");
+      stranger_seen = true;
+    }
+    return nullptr;
+  }
+
   static bool hand_off(const std::wstring& name, const LaunchContext& launch) {
     HWND receiver = nullptr;
+    bool stranger_seen = false;
     const ULONGLONG deadline = GetTickCount64() + kFindReceiverMs;
-    while ((receiver = FindWindowExW(HWND_MESSAGE, nullptr, kReceiverClass, name.c_str())) == nullptr &&
-           GetTickCount64() < deadline)
-      Sleep(50);
+    while ((receiver = find_receiver(name, stranger_seen)) == nullptr && GetTickCount64() < deadline) Sleep(50);
     if (receiver == nullptr) return false;
     DWORD pid = 0;
     GetWindowThreadProcessId(receiver, &pid);
@@ -157,6 +152,10 @@ class Win32SingleInstanceGuard final : public Service {
       auto* shell = reinterpret_cast<Win32ShellApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
       const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
       if (shell == nullptr || copy == nullptr || copy->dwData != kHandoffTag) return FALSE;
+      if (copy->cbData > kMaxHandoffBytes) {
+        std::fprintf(stderr, "[desktop] refused a hand-off of %lu bytes\n", static_cast<unsigned long>(copy->cbData));
+        return FALSE;
+      }
       // Copied now, delivered from the loop: the sender waits only for this.
       shell->queue_later_launch(decode(static_cast<const char*>(copy->lpData), copy->cbData));
       return TRUE;

@@ -17,8 +17,9 @@ struct ViewNavigation {
   std::string referrer;    // its request's Referer, the document that started it, if any
 };
 
-void bind_requests(ICoreWebView2* view, const WebViewOptions& options, std::function<ViewNavigation()> navigation,
-                   std::function<void(const ProcessGone&)> process_gone);
+// `app_id`: the application identity, for the notices of saved downloads.
+void bind_requests(ICoreWebView2* view, const WebViewOptions& options, const std::string& app_id,
+                   std::function<ViewNavigation()> navigation, std::function<void(const ProcessGone&)> process_gone);
 
 // The challenge of a request to `uri`, as the program's rule judges it.
 AuthenticationChallenge challenge_of(const std::string& uri);

@@ -11,6 +11,7 @@
 #include "win32.tasks.h"
 #include "wv2.bridge.h"
 #include "wv2.environment.h"
+#include "wv2.frames.h"
 #include "wv2.local_pages.h"
 #include "wv2.recovery.h"
 #include "wv2.requests.h"
@@ -144,11 +145,12 @@ void Wv2WebView::bind_events() {
                                  &token);
   view_->add_NewWindowRequested(
       handler<ICoreWebView2NewWindowRequestedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            if (args == nullptr) return S_OK;
+          [this](ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) {
+            if (sender == nullptr || args == nullptr) return S_OK;
             // Handled without a window: the shell opens no second window,
-            // and the program hears of the request.
+            // and the program hears of the requests it would make itself.
             args->put_Handled(TRUE);
+            if (!new_window_asked_for(sender, args, options_.top_level_origins)) return S_OK;
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return S_OK;
             auto target = url::Url::parse(take_string(uri));
@@ -164,9 +166,10 @@ void Wv2WebView::bind_events() {
                                     })
                                     .Get(),
                                 &token);
+  guard_frames(view_.Get());
   watch_browser_process(view_.Get());
   if (unseen_pause_) unseen_pause_->watch(view_.Get());
-  bind_requests(view_.Get(), options_, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
+  bind_requests(view_.Get(), options_, context_.identifier, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (options_.on_process_gone) options_.on_process_gone(*this, gone);
                 });

@@ -25,6 +25,14 @@ HRESULT put_out(T value, T* out) {
   return S_OK;
 }
 
+// The getter and setter of a BOOL property the program sets (Cancel, Handled).
+#define TOVRA_FAKE_FLAG(Name, member)                                                             \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* out) override { return put_out<BOOL>(member, out); } \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {                                     \
+    member = value;                                                                               \
+    return S_OK;                                                                                  \
+  }
+
 template <class I>
 HRESULT give_object(const ComPtr<I>& object, I** out) {
   if (out == nullptr) return E_POINTER;
@@ -60,11 +68,7 @@ class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEven
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return put_out<BOOL>(redirected_, out); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Cancel, cancel_)
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return put_out(id_, out); }
   HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** out) override {
     return give_object(ComPtr<ICoreWebView2HttpRequestHeaders>(headers_.Get()), out);
@@ -96,25 +100,6 @@ class NavigationCompleted final : public Stub_ICoreWebView2NavigationCompletedEv
   bool success_;
   COREWEBVIEW2_WEB_ERROR_STATUS status_;
   UINT64 id_;
-};
-
-class NewWindowRequested final : public Stub_ICoreWebView2NewWindowRequestedEventArgs,
-                                 public ComObject<NewWindowRequested> {
- public:
-  explicit NewWindowRequested(std::string uri) : uri_(std::move(uri)) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2NewWindowRequestedEventArgs)
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled_ = value;
-    return S_OK;
-  }
-  bool handled() const { return handled_; }
-
- private:
-  std::string uri_;
-  BOOL handled_ = FALSE;
 };
 
 class ResourceRequest final : public Stub_ICoreWebView2WebResourceRequest, public ComObject<ResourceRequest> {
@@ -190,50 +175,6 @@ class WebMessage final : public Stub_ICoreWebView2WebMessageReceivedEventArgs, p
   std::string source_, json_;
 };
 
-class DownloadOperation final : public Stub_ICoreWebView2DownloadOperation, public ComObject<DownloadOperation> {
- public:
-  explicit DownloadOperation(std::string uri) : uri_(std::move(uri)) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2DownloadOperation)
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
-
- private:
-  std::string uri_;
-};
-
-class DownloadStarting final : public Stub_ICoreWebView2DownloadStartingEventArgs,
-                               public ComObject<DownloadStarting> {
- public:
-  DownloadStarting(std::string uri, std::string path) : path_(std::move(path)) {
-    operation_.Attach(new DownloadOperation(std::move(uri)));
-  }
-  TOVRA_COM_UNKNOWN(ICoreWebView2DownloadStartingEventArgs)
-  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
-    return give_object(ComPtr<ICoreWebView2DownloadOperation>(operation_.Get()), out);
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give(path_, out); }
-  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
-    path_ = value ? win32::utf8(value) : "";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled_ = value;
-    return S_OK;
-  }
-  bool cancelled() const { return cancel_; }
-  const std::string& path() const { return path_; }
-
- private:
-  ComPtr<DownloadOperation> operation_;
-  std::string path_;
-  BOOL cancel_ = FALSE, handled_ = FALSE;
-};
-
 class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs,
                                   public ComObject<PermissionRequested> {
  public:
@@ -264,11 +205,7 @@ class BasicAuthentication final : public Stub_ICoreWebView2BasicAuthenticationRe
   TOVRA_COM_UNKNOWN(ICoreWebView2BasicAuthenticationRequestedEventArgs)
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* out) override { return give("Basic realm=\"test\"", out); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel_ = value;
-    return S_OK;
-  }
+  TOVRA_FAKE_FLAG(Cancel, cancel_)
   bool cancelled() const { return cancel_; }
 
  private:

@@ -3,6 +3,8 @@
 // is created with the scripts whose completion has run by then.
 #include "fake_view.h"
 
+#include "fake_frames.h"
+
 namespace tovra::shell::wv2::fake {
 namespace {
 
@@ -45,9 +47,10 @@ FakeView::FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, in
 }
 
 HRESULT FakeView::QueryInterface(REFIID iid, void** out) {
-  return query<ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
+  return query<ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15, ICoreWebView2_14,
+               ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
                ICoreWebView2_8, ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4, ICoreWebView2_3,
-               ICoreWebView2_2, ICoreWebView2>(static_cast<ICoreWebView2_13*>(this), iid, out);
+               ICoreWebView2_2, ICoreWebView2>(static_cast<ICoreWebView2_18*>(this), iid, out);
 }
 
 HRESULT FakeView::closed_call(const std::string& method) {
@@ -151,6 +154,12 @@ bool FakeView::start_navigation(const std::string& uri, bool user_initiated) {
     address = redirects_[address];
     if (!raise_starting(address, user_initiated, "", true)) return false;
   }
+  if (!engine_loads(address)) {
+    // No document: the page stays, and the navigation fails.
+    launch_program(address, source_ == "about:blank" ? "" : origin_of(source_), user_initiated);
+    complete(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+    return false;
+  }
   documents_.push_back(Document{address, {scripts_.begin(), scripts_.begin() + static_cast<long>(scripts_in_force_)}});
   record(name_ + "\tDocumentCreated\t" + address + "\t" + std::to_string(scripts_in_force_) + " of " +
          std::to_string(scripts_.size()) + " scripts");
@@ -205,13 +214,6 @@ void FakeView::complete(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
   completed_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.Get()));
 }
 
-bool FakeView::request_new_window(const std::string& uri) {
-  ComPtr<NewWindowRequested> args;
-  args.Attach(new NewWindowRequested(uri));
-  new_window_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.Get()));
-  return args->handled();
-}
-
 ResourceAnswer FakeView::request_resource(const std::string& uri) {
   ComPtr<ResourceRequest> request;
   request.Attach(new ResourceRequest(uri, "GET", ""));
@@ -231,10 +233,21 @@ void FakeView::post_web_message(const std::string& source, const std::string& js
 }
 
 DownloadAnswer FakeView::start_download(const std::string& uri, const std::string& proposed_path) {
+  ComPtr<DownloadOperation> operation;
+  operation.Attach(new DownloadOperation(uri, proposed_path));
   ComPtr<DownloadStarting> args;
-  args.Attach(new DownloadStarting(uri, proposed_path));
+  args.Attach(new DownloadStarting(operation));
   download_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.Get()));
-  return {args->cancelled(), args->path()};
+  downloads_.push_back(operation);
+  return {args->cancelled(), args->handled(), operation->path(), downloads_.size() - 1};
+}
+
+void FakeView::finish_download(std::size_t download, const std::string& content) {
+  if (download < downloads_.size()) downloads_[download]->finish(content);
+}
+
+void FakeView::interrupt_download(std::size_t download) {
+  if (download < downloads_.size()) downloads_[download]->interrupt();
 }
 
 COREWEBVIEW2_PERMISSION_STATE FakeView::request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind) {

@@ -1,4 +1,4 @@
-// The fake engine's core view (ICoreWebView2 and its versions up to 13): what
+// The fake engine's core view (ICoreWebView2 and its versions up to 18): what
 // the program calls, the events it raises, and its documents.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_downloads.h"
 #include "fake_event.h"
 #include "fake_objects.h"
 #include "fake_webview2.h"
@@ -58,7 +59,7 @@ class Profile final : public Stub_ICoreWebView2Profile2, public ComObject<Profil
   FakeView& owner_;
 };
 
-class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>, public View {
+class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>, public View {
  public:
   FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, int number);
   ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
@@ -86,6 +87,8 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken t) override { return member.remove(t); }
   TOVRA_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting_)
   TOVRA_FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, completed_)
+  TOVRA_FAKE_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler, frame_starting_)
+  TOVRA_FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler, launching_)
   TOVRA_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
   TOVRA_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_)
   TOVRA_FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_)
@@ -116,10 +119,13 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   bool begin_navigation(const std::string& uri, const std::string& referrer) override;
   void fail_navigation(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status) override;
   void redirect_to(const std::string& from, const std::string& to) override { redirects_[from] = to; }
-  bool request_new_window(const std::string& uri) override;
+  bool navigate_frame(const std::string& frame, const std::string& uri, bool user_initiated) override;
+  bool request_new_window(const std::string& uri, const NewWindowAsk& ask) override;
   ResourceAnswer request_resource(const std::string& uri) override;
   void post_web_message(const std::string& source, const std::string& json) override;
   DownloadAnswer start_download(const std::string& uri, const std::string& proposed_path) override;
+  void finish_download(std::size_t download, const std::string& content) override;
+  void interrupt_download(std::size_t download) override;
   COREWEBVIEW2_PERMISSION_STATE request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind) override;
   bool request_basic_authentication(const std::string& uri) override;
   void end_render_process() override;
@@ -140,6 +146,9 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
 
  private:
   bool raise_starting(const std::string& uri, bool user_initiated, const std::string& referrer, bool redirect);
+  // A scheme the engine does not load: the launch event, then the program
+  // unless cancelled. True when the program was started.
+  bool launch_program(const std::string& uri, const std::string& initiating_origin, bool user_initiated);
   void later_navigation(const std::string& uri);
   void complete(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
 
@@ -155,6 +164,7 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   std::size_t scripts_in_force_ = 0;
   std::vector<Document> documents_;
   std::map<std::string, std::string> redirects_;
+  std::vector<ComPtr<DownloadOperation>> downloads_;
   UINT64 navigation_id_ = 0;
   int document_ = 0;
   bool navigation_pending_ = false;  // started and not cancelled, not completed yet
@@ -162,6 +172,8 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   std::vector<ScriptRun> run_;
   Event<ICoreWebView2NavigationStartingEventHandler> starting_;
   Event<ICoreWebView2NavigationCompletedEventHandler> completed_;
+  Event<ICoreWebView2NavigationStartingEventHandler> frame_starting_;
+  Event<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_;
   Event<ICoreWebView2NewWindowRequestedEventHandler> new_window_;
   Event<ICoreWebView2WebResourceRequestedEventHandler> resource_;
   Event<ICoreWebView2WebMessageReceivedEventHandler> message_;

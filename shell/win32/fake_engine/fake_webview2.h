@@ -13,8 +13,15 @@
 // which each call on them fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 // each view is hosted in a child window of its parent covering its bounds;
 // completions and events wait while a handler of the engine's runs (the
-// engine runs them one at a time). Each break of the contract the program
-// makes is recorded as a violation.
+// engine runs them one at a time); frames raise FrameNavigationStarting,
+// never NavigationStarting; a scheme the engine does not load itself goes,
+// unless a starting handler cancelled it, to LaunchingExternalUriScheme,
+// after which the engine starts the program registered for it unless that
+// is cancelled too (recorded as "viewN\tExternalProgramLaunched\t<uri>");
+// a new window that no handler took is opened (recorded as
+// "viewN\tNewWindowOpened\t<uri>"); a finished download is written to its
+// result path, overwriting what is there. Each break of the contract the
+// program makes is recorded as a violation.
 #pragma once
 
 #include <windows.h>
@@ -73,7 +80,18 @@ struct ResourceAnswer {
 
 struct DownloadAnswer {
   bool cancelled = false;
+  bool handled = false;  // the engine's own download dialog is hidden
   std::string result_path;
+  std::size_t download = 0;  // for finish_download and interrupt_download
+};
+
+// What the engine tells of a request for a new window.
+struct NewWindowAsk {
+  bool user_initiated = true;
+  // The address of the document that asked; empty: the top-level document.
+  std::string frame;
+  // False: a runtime older than OriginalSourceFrameInfo, which does not say.
+  bool frame_known = true;
 };
 
 // A document the view created, with the document-creation scripts that were
@@ -121,8 +139,17 @@ class View {
   // A top-level navigation starts (as a page or the user starts one): the
   // starting event (and another for each redirect of `redirect_to`);
   // unless cancelled, the document is created, the source changes and the
-  // completed event reports success. Returns false when a handler cancelled it.
+  // completed event reports success. A scheme the engine does not load goes
+  // to another program instead (see above) and fails with
+  // CONNECTION_ABORTED, the page staying. Returns true when the document
+  // was created.
   virtual bool start_navigation(const std::string& uri, bool user_initiated = true) = 0;
+  // A child frame showing `frame` navigates to `uri`: FrameNavigationStarting,
+  // then, for a scheme the engine does not load, the launch of its program
+  // (which the engine blocks without the event for a frame of another origin
+  // than the top-level document's that has no user gesture). True when the
+  // frame's navigation went ahead (loaded, or handed to a program).
+  virtual bool navigate_frame(const std::string& frame, const std::string& uri, bool user_initiated = true) = 0;
   // Only the starting event, its request with the Referer given (none when
   // empty): the navigation stays under way (as while its response turns out
   // to be a download). False when a handler cancelled it.
@@ -132,12 +159,16 @@ class View {
   // From now on the server answers `from` with a redirect to `to`.
   virtual void redirect_to(const std::string& from, const std::string& to) = 0;
   // A page asks for a new window; true when a handler took it (no window).
-  virtual bool request_new_window(const std::string& uri) = 0;
+  virtual bool request_new_window(const std::string& uri, const NewWindowAsk& ask = {}) = 0;
   // The page requests a resource, as the engine asks the filters' handlers.
   virtual ResourceAnswer request_resource(const std::string& uri) = 0;
   // The top-level document (at `source`) posts `json`.
   virtual void post_web_message(const std::string& source, const std::string& json) = 0;
   virtual DownloadAnswer start_download(const std::string& uri, const std::string& proposed_path) = 0;
+  // The download of that answer ends: its content written at its result
+  // path, or broken off.
+  virtual void finish_download(std::size_t download, const std::string& content) = 0;
+  virtual void interrupt_download(std::size_t download) = 0;
   virtual COREWEBVIEW2_PERMISSION_STATE request_permission(const std::string& uri,
                                                            COREWEBVIEW2_PERMISSION_KIND kind) = 0;
   // True when a handler cancelled the challenge.

@@ -7,8 +7,12 @@
 //   <command> <state>                  after a command handed over as
 //                                      `win32_probe --command NAME`
 // where <state> is "x y width height maximized minimized visible", the outer
-// position and inner size in physical pixels.
+// position and inner size in physical pixels. With TOVRA_PROBE_HIDE_USER=1
+// its setup denies every other process access to its token: nobody can read
+// which user it runs as, as with a process of another user.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +69,20 @@ Status run_command(shell::Window& window, const std::string& name) {
   return fail("unknown command " + name);
 }
 
+void hide_user() {
+  PSECURITY_DESCRIPTOR denied = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  HANDLE token = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1, &denied, nullptr) ||
+      !GetSecurityDescriptorDacl(denied, &present, &dacl, &defaulted) ||
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | WRITE_DAC, &token) ||
+      SetSecurityInfo(token, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr) != 0)
+    log_line("could not hide the user");
+  if (token != nullptr) CloseHandle(token);
+  LocalFree(denied);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +102,9 @@ int main(int argc, char** argv) {
   builder.setup([](shell::App& app) -> Status {
     auto window = app.create_window(main_window_options("Tovra"));
     if (!window) return fail(window.error());
+    // After the guard has named its receiver after the user.
+    if (const char* hide = std::getenv("TOVRA_PROBE_HIDE_USER"); hide != nullptr && std::string(hide) == "1")
+      hide_user();
     log_line("ready " + state_of(**window));
     return {};
   });

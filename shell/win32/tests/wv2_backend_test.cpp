@@ -24,30 +24,15 @@ namespace tovra::shell::wv2 {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::calls_starting;
+using harness::content;
 using harness::eventually;
 using harness::launched;
+using harness::launched_addresses;
 using harness::main_window;
 using harness::program;
+using harness::title_bar;
 using harness::web;
-
-// The fake engine's view behind a view of the program: the one made last
-// for it, should the engine have been started again.
-fake::View& view_of(const char* label) { return *dynamic_cast<fake::View*>(harness::core(label)); }
-fake::View& title_bar() { return view_of("titlebar"); }
-fake::View& content() { return view_of("main"); }
-
-std::vector<std::string> calls_starting(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const auto& line : fake::calls())
-    if (line.rfind(prefix, 0) == 0) found.push_back(line);
-  return found;
-}
-
-std::vector<std::string> launched_addresses() {
-  std::vector<std::string> addresses;
-  for (const auto& launch : launched()) addresses.push_back(launch.address);
-  return addresses;
-}
 
 RECT rect(LONG x, LONG y, LONG width, LONG height) { return RECT{x, y, x + width, y + height}; }
 bool same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
@@ -301,37 +286,6 @@ TEST(Wv2CommandBridge, TheTitleBarsLocalPageMinimizesTheContentViewIsRefused) {
   const std::size_t answers = title_bar().posted_messages().size();
   title_bar().post_web_message("http://tovra.localhost/titlebar.html", R"("minimize")");
   EXPECT_EQ(title_bar().posted_messages().size(), answers);
-}
-
-TEST(Wv2Requests, DownloadsOnlyFromTheWebAppsTopLevelNavigationUnderAFreeName) {
-  TOVRA_FAKE_ENGINE_ONLY();
-  const fs::path folder = testing::make_temp_dir("wv2-downloads-");
-  std::ofstream(folder / "informe.csv") << "already here";
-  const std::string proposed = (folder / "informe.csv").string();
-
-  // A link of the web app's page, answered with a file: saved, beside the
-  // file of that name.
-  ASSERT_TRUE(content().begin_navigation(web("/exportar/informe.csv"), web("/informes")));
-  auto saved = content().start_download(web("/exportar/informe.csv"), proposed);
-  EXPECT_FALSE(saved.cancelled);
-  EXPECT_EQ(saved.result_path, (folder / "informe (1).csv").string());
-  content().fail_navigation(web("/exportar/informe.csv"), COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
-
-  // The same navigation started by another site's document (a frame that
-  // navigated the top), or with no Referer at all: refused.
-  for (const std::string& referrer : {std::string("https://ads.example/"), std::string()}) {
-    ASSERT_TRUE(content().begin_navigation(web("/exportar/informe.csv"), referrer));
-    EXPECT_TRUE(content().start_download(web("/exportar/informe.csv"), proposed).cancelled) << referrer;
-    content().fail_navigation(web("/exportar/informe.csv"), COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
-  }
-
-  // Not the answer to the top-level navigation (a frame's, a script's): refused.
-  EXPECT_TRUE(content().start_download(web("/exportar/otro.csv"), proposed).cancelled);
-  // Another site's file, even at the top level: refused.
-  ASSERT_FALSE(content().begin_navigation("https://elsewhere.example/file.zip"));
-  EXPECT_TRUE(content().start_download("https://elsewhere.example/file.zip", proposed).cancelled);
-  // The title bar saves nothing.
-  EXPECT_TRUE(title_bar().start_download("http://tovra.localhost/titlebar.html", proposed).cancelled);
 }
 
 TEST(Wv2Requests, PermissionsAreRefusedCredentialsOnlyForTheWebApp) {

@@ -12,11 +12,13 @@
 
 #include "app/run.h"
 #include "app/web_url.h"
+#include "fake_toasts.h"
 #include "fake_webview2.h"
 #include "tovra/shell/services.h"
 #include "tovra/testing/system.h"
 #include "win32.app.h"
 #include "win32.opener.h"
+#include "win32.toast.h"
 #include "wv2.environment.h"
 #include "wv2.webview.h"
 
@@ -66,6 +68,21 @@ ICoreWebView2* core(const char* label) {
   return view != nullptr ? view->core() : nullptr;
 }
 
+std::vector<std::string> launched_addresses() {
+  std::vector<std::string> addresses;
+  for (const auto& launch : launched()) addresses.push_back(launch.address);
+  return addresses;
+}
+
+fake::View& view_of(const char* label) { return *dynamic_cast<fake::View*>(core(label)); }
+
+std::vector<std::string> calls_starting(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& line : fake::calls())
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
 bool eventually(const std::function<bool()>& condition) {
   const ULONGLONG deadline = GetTickCount64() + 30000;
   for (;;) {
@@ -98,6 +115,7 @@ int main(int argc, char** argv) {
     std::printf("The real engine: Microsoft Edge WebView2 runtime %s\n", runtime->c_str());
   } else {
     shell::wv2::use_engine({&shell::wv2::fake::create_environment, &shell::wv2::fake::available_version});
+    shell::win32::use_toast_system(shell::win32::fake_toasts::system());
     ::testing::AddGlobalTestEnvironment(new harness::ContractKept);
   }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_webview2.h"
 #include "tovra/shell/app.h"
 #include "wv2.com.h"
 
@@ -41,8 +42,20 @@ struct Launched {
 };
 std::vector<Launched>& launched();
 
+// The addresses handed to the system's opener, in order.
+std::vector<std::string> launched_addresses();
+
 // The engine's view behind a view of the program (null while it is closed).
 ICoreWebView2* core(const char* label);
+
+// The fake engine's view behind a view of the program: the one made last
+// for it, should the engine have been started again.
+fake::View& view_of(const char* label);
+inline fake::View& title_bar() { return view_of("titlebar"); }
+inline fake::View& content() { return view_of("main"); }
+
+// The fake engine's record lines that start with `prefix`.
+std::vector<std::string> calls_starting(const std::string& prefix);
 
 // Polls `condition` for up to 30 s (the machine may be slow and shared),
 // running the message loop meanwhile.
