@@ -241,6 +241,19 @@ TEST(Wv2Engine, TheEndOfTheBrowserProcessBringsBothViewsBack) {
     RECT bar = fake_view("titlebar").bounds(), old_bounds = dynamic_cast<fake::View*>(old_bar)->bounds();
     EXPECT_TRUE(EqualRect(&bar, &old_bounds));
     EXPECT_TRUE(dynamic_cast<fake::View*>(old_content)->closed());
+    // The closed views' windows went with the engine: the window holds the
+    // two new ones and no more, however often the engine ends.
+    int hosts = 0;
+    EnumChildWindows(
+        main_window(),
+        [](HWND child, LPARAM count) {
+          wchar_t name[64] = {};
+          GetClassNameW(child, name, 64);
+          if (std::wstring(name) == L"TovraFakeEngineHost") ++*reinterpret_cast<int*>(count);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&hosts));
+    EXPECT_EQ(hosts, 2);
   }
   // The program's handle on the view reaches the new one.
   auto next = url::Url::parse("http://tovra.localhost/index.html?otra=1");
