@@ -1,9 +1,11 @@
 // Which credential challenges may reach the user: the web app origin's, as
 // the engine reports scheme, host and port.
 #include "navigation/credential_requests.h"
+#include "tovra/testing/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tovra::navigation {
@@ -14,6 +16,10 @@ struct Case {
   shell::AuthenticationChallenge challenge;
   bool expected;
 };
+
+// What the case is about, for its name and for failures.
+std::string describe(const Case& c) { return c.challenge.scheme + " " + c.challenge.host + " " + std::to_string(c.challenge.port) + (c.challenge.for_proxy ? " proxy" : "") + " for " + c.web_url; }
+void PrintTo(const Case& c, std::ostream* out) { *out << describe(c); }
 
 class MayAskForCredentials : public testing::TestWithParam<Case> {};
 
@@ -47,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://tovra.app", {"https", "tovra.app@evil.example", 0, false}, false},
         Case{"https://tovra.app", {"", "tovra.app", 0, false}, false},
         // The system's proxy asks for itself, whichever page is loading.
-        Case{"https://tovra.app", {"http", "proxy.corp", 3128, true}, true}));
+        Case{"https://tovra.app", {"http", "proxy.corp", 3128, true}, true}),
+    [](const testing::TestParamInfo<Case>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 }  // namespace
 }  // namespace tovra::navigation

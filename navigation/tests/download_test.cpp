@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "navigation/download_names.h"
 #include "navigation/download_policy.h"
+#include "tovra/testing/case_name.h"
 #include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
@@ -22,6 +24,10 @@ struct NameCase {
   std::string suggested;
   std::string expected;
 };
+
+// What the case is about, for its name and for failures.
+std::string describe(const NameCase& c) { return c.suggested; }
+void PrintTo(const NameCase& c, std::ostream* out) { *out << describe(c); }
 
 class SanitizeFileName : public testing::TestWithParam<NameCase> {};
 
@@ -64,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"tag\U000E0041\U000E007F.txt", "tag.txt"}, NameCase{"x\uFFF9y\u180Ez.txt", "xyz.txt"},
         // Look-alike slashes are no folders.
         NameCase{"informes\u2215junio.pdf", "informes_junio.pdf"}, NameCase{"1\u20442.txt", "1_2.txt"},
-        NameCase{"a\uFF0Fb\uFF3Cc.txt", "a_b_c.txt"}));
+        NameCase{"a\uFF0Fb\uFF3Cc.txt", "a_b_c.txt"}),
+    [](const testing::TestParamInfo<NameCase>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 TEST(SanitizeFileNameTest, LongNamesKeepTheirExtensionAndWholeCharacters) {
   std::string ascii = sanitize_file_name(std::string(300, 'a') + ".pdf");
@@ -90,6 +97,10 @@ struct NumberCase {
   std::string expected;
 };
 
+// What the case is about, for its name and for failures.
+std::string describe(const NumberCase& c) { return c.name + " " + std::to_string(c.attempt); }
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << describe(c); }
+
 class NumberedFileName : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberedFileName, PutsTheNumberBeforeTheExtension) {
@@ -105,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"x.TAR.GZ", 2, "x (2).TAR.GZ"}, NumberCase{"photo.v2.JPEG", 1, "photo.v2 (1).JPEG"},
                     // A dot among words, or a long tail, is no extension.
                     NumberCase{"v1.2 notes", 1, "v1.2 notes (1)"},
-                    NumberCase{"a.verylongextensionname", 1, "a.verylongextensionname (1)"}));
+                    NumberCase{"a.verylongextensionname", 1, "a.verylongextensionname (1)"}),
+    [](const testing::TestParamInfo<NumberCase>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 TEST(DownloadFileNameTest, SanitizesThenNumbers) {
   EXPECT_EQ(download_file_name("../informe.pdf", 0), "informe.pdf");
@@ -126,6 +138,10 @@ struct StartCase {
   std::string address;
   DownloadDecision expected;
 };
+
+// What the case is about, for its name and for failures.
+std::string describe(const StartCase& c) { return c.what + " " + c.address; }
+void PrintTo(const StartCase& c, std::ostream* out) { *out << describe(c); }
 
 class DecideDownload : public testing::TestWithParam<StartCase> {};
 
@@ -180,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"a blob, no Referer", Start::other, std::nullopt, kPage, "blob:https://tovra.app/8c3d",
                   Dd::not_the_top_frame},
         StartCase{"data:, no Referer", Start::other, std::nullopt, kPage, "data:text/plain,hola",
-                  Dd::not_the_top_frame}));
+                  Dd::not_the_top_frame}),
+    [](const testing::TestParamInfo<StartCase>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 TEST(ContentDownloadRules, RefuseSaveAndTellInSpanish) {
   shell::DownloadRules rules = content_download_rules();

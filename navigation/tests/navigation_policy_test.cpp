@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
 #include "tovra/shell/local_pages.h"
+#include "tovra/testing/case_name.h"
 #include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
@@ -31,6 +33,10 @@ struct Case {
   std::string target;
   NavigationDecision expected;
 };
+
+// What the case is about, for its name and for failures.
+std::string describe(const Case& c) { return c.target; }
+void PrintTo(const Case& c, std::ostream* out) { *out << describe(c); }
 
 class DecideNavigation : public testing::TestWithParam<Case> {};
 
@@ -81,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://accounts.google.com.evil.example/", D::open_in_browser},
         Case{"mailto:ayuda@tovra.app", D::open_in_browser}, Case{"tel:+34600000000", D::open_in_browser},
         Case{"file:///etc/passwd", D::open_in_browser}, Case{"javascript:alert(1)", D::open_in_browser},
-        Case{"otherapp://do/something", D::open_in_browser}));
+        Case{"otherapp://do/something", D::open_in_browser}),
+    [](const testing::TestParamInfo<Case>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 TEST(DecideNavigationTest, WebUrlWithPathStillKeepsItsWholeOrigin) {
   auto web = parse("https://tovra.app/app/?q=1#x");

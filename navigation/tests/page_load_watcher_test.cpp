@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/web_url.h"
 #include "signin/pending_completion.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/case_name.h"
 #include "tovra/testing/local_page_origin.h"
 
 namespace tovra::navigation {
@@ -36,6 +38,10 @@ struct FailureCase {
   bool secret = false;                  // the shell started the load as a secret navigation
   std::optional<std::string> withheld = std::nullopt;  // kept in memory instead of the page's address
 };
+
+// What the case is about, for its name and for failures.
+std::string describe(const FailureCase& c) { return c.uri; }
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << describe(c); }
 
 class FallbackFor : public testing::TestWithParam<FailureCase> {};
 
@@ -95,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Left alone as before: not a network failure, or not the web app.
         FailureCase{kSession, LoadError::cancelled, std::nullopt, "", true},
         FailureCase{"https://other.app/api/desktop/session?code=c", LoadError::cannot_connect, std::nullopt, "",
-                    true}));
+                    true}),
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 class OnPageLoadFailed : public testing::Test {
  protected:

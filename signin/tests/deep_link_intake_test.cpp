@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "signin/pending_login.h"
 #include "signin/sign_in.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/case_name.h"
 
 namespace tovra::signin {
 namespace {
@@ -23,6 +25,14 @@ struct ArgumentsCase {
   std::vector<std::string> arguments;
   std::optional<std::string> accepted;  // the serialized link, or nullopt
 };
+
+// What the case is about, for its name and for failures.
+std::string describe(const ArgumentsCase& c) {
+  std::string text;
+  for (std::size_t i = 1; i < c.arguments.size(); ++i) text += (i > 1 ? " " : "") + c.arguments[i];
+  return text.empty() ? "no arguments" : text;
+}
+void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << describe(c); }
 
 class AcceptanceRule : public testing::TestWithParam<ArgumentsCase> {};
 
@@ -51,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{{"/usr/bin/tovra", ""}, std::nullopt},
         ArgumentsCase{{"/usr/bin/tovra", "tovra-app://tovra.localhost/"}, std::nullopt},
         ArgumentsCase{{"/usr/bin/tovra", "xtovra://auth"}, std::nullopt},
-        ArgumentsCase{{"/usr/bin/tovra", "http://[::1"}, std::nullopt}));
+        ArgumentsCase{{"/usr/bin/tovra", "http://[::1"}, std::nullopt}),
+    [](const testing::TestParamInfo<ArgumentsCase>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 TEST(DeepLinkService, CallsEverySubscriberAtOnceWithTheOneLink) {
   auto service = make_deep_link_service({"tovra"});

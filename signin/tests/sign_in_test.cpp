@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
+#include "tovra/testing/case_name.h"
 
 namespace tovra::signin {
 namespace {
@@ -109,6 +111,10 @@ struct LinkCase {
   std::optional<std::string> code_in_session_address;  // nullopt: the link is ignored
 };
 
+// What the case is about, for its name and for failures.
+std::string describe(const LinkCase& c) { return c.link; }
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << describe(c); }
+
 class CompletionLinks : public SignIn, public testing::WithParamInterface<LinkCase> {};
 
 TEST_P(CompletionLinks, WithSignInPending) {
@@ -164,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"tovra://auth/some/path?code=abc", "abc"},
                     LinkCase{"tovra://auth:8080?code=abc", "abc"},
                     LinkCase{"tovra://auth?code=abc#fragment", "abc"},
-                    LinkCase{"tovra://user@auth?code=abc", "abc"}));
+                    LinkCase{"tovra://user@auth?code=abc", "abc"}),
+    [](const testing::TestParamInfo<LinkCase>& param_info) { return cases::name(param_info.index, describe(param_info.param)); });
 
 TEST_F(SignIn, TheSameLinkTwiceSendsTheVerifierOnce) {
   pending().replace(kVerifier);
