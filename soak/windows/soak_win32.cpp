@@ -24,29 +24,21 @@
 #include "engine_log.h"
 #include "process_figures.h"
 #include "tovra/testing/system.h"
+#include "win32_processes.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tovra::soak::EngineLog;
+namespace harness = tovra::shell::win32::harness;
 
 namespace {
 
 constexpr auto kPatience = 60s;
 
-bool wait_for(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+// The machine may be busy with the soak's own load: waits are longer than the tests'.
+bool wait_for(const std::function<bool()>& condition) { return harness::wait_for(condition, kPatience); }
 
-fs::path program_dir() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return fs::path(path).parent_path();
-}
+using harness::program_dir;
 
 // Starts `program`; its standard error goes to `error_file` (appended).
 PROCESS_INFORMATION start(const fs::path& program, const std::vector<std::wstring>& arguments,

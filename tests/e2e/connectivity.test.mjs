@@ -79,12 +79,7 @@ fetch('/report/${name}', { method: 'POST', body: JSON.stringify({ href: location
 
 async function serve() {
   const server = await startWebApp({ port: testPort });
-  server.route('/api/desktop/ping', (req, res) => {
-    const cors = { 'Access-Control-Allow-Origin': req.headers.origin || '*', 'Cache-Control': 'no-store' };
-    res.writeHead(pingUp ? 200 : 503, { 'Content-Type': 'application/json', ...cors });
-    res.end(JSON.stringify({ ok: pingUp }));
-    server.log.at(-1).up = pingUp;
-  });
+  server.pingWhen(() => pingUp);
   server.route('/', (req, res) => server.html(req, res, startPage()));
   server.route(DEEP_PATH, (req, res) => server.html(req, res, reportingPage('deep')));
   server.route('/popup', (req, res) => server.html(req, res, reportingPage('popup')));

@@ -136,11 +136,7 @@ before(async () => {
   // *.localhost name.
   local = await startWebApp({ port: await freePort() });
 
-  web.route('/api/desktop/ping', (req, res) => {
-    res.writeHead(pingUp ? 200 : 503, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': req.headers.origin || '*',
-      'Cache-Control': 'no-store' });
-    res.end(JSON.stringify({ ok: pingUp }));
-  });
+  web.pingWhen(() => pingUp);
   web.route('/', (req, res) => web.html(req, res, webAppPage('/')));
   // The same page with frames that keep redirecting.
   web.route('/busy', (req, res) => web.html(req, res, webAppPage('/busy')));

@@ -82,12 +82,7 @@ async function serve() {
     res.writeHead(200, cacheable('text/javascript'));
     res.end('window.sessionScript = true;');
   });
-  server.route('/api/desktop/ping', (req, res) => {
-    res.writeHead(pingUp ? 200 : 503, {
-      'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': req.headers.origin || '*',
-    });
-    res.end(JSON.stringify({ ok: pingUp }));
-  });
+  server.pingWhen(() => pingUp);
   server.route('/bienvenida', (req, res) => {
     if (welcomeBroken) {
       req.socket.destroy();

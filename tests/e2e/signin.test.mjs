@@ -152,12 +152,7 @@ before(async () => {
     res.end(JSON.stringify({ href: commands.shift() || null }));
   });
   web.route('/', (req, res) => web.html(req, res, controlledPage('Web app')));
-  web.route('/api/desktop/ping', (req, res) => {
-    res.writeHead(pingAnswers ? 200 : 503, {
-      'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': req.headers.origin || '*',
-    });
-    res.end(JSON.stringify({ ok: pingAnswers }));
-  });
+  web.pingWhen(() => pingAnswers);
   // A page of the web app whose connection breaks before any answer.
   web.route('/broken', (req) => req.socket.destroy());
   // Answered as a careless web app might, with a page and a script that any

@@ -47,11 +47,7 @@ before(async () => {
   display = await startDisplay({ width: 1280, height: 800 });
   bus = await startSessionBus();
   web = await startWebApp({ port: testPort });
-  web.route('/api/desktop/ping', (req, res) => {
-    res.writeHead(pingUp ? 200 : 503, { 'Content-Type': 'application/json',
-      'Access-Control-Allow-Origin': req.headers.origin || '*', 'Cache-Control': 'no-store' });
-    res.end(JSON.stringify({ ok: pingUp }));
-  });
+  web.pingWhen(() => pingUp);
   web.route('/', (req, res) => web.html(req, res, WEB_APP));
   home = freshHome();
   inspectorPort = await freePort();

@@ -16,7 +16,8 @@ namespace tovra::shell::win32::harness {
 // The machine may be slow and shared: every wait polls up to this long.
 inline constexpr std::chrono::seconds kPatience{30};
 
-bool wait_for(const std::function<bool()>& condition);
+// Polls `condition` until it holds (true) or `patience` has passed (false).
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience);
 
 // The folder of the test executable, where the programs are built.
 std::filesystem::path program_dir();

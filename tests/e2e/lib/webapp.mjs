@@ -110,6 +110,18 @@ export async function startWebApp({ port }) {
     connections,
     // Serves `path` with `handler(req, res, url)` instead of the built-in pages.
     route(path, handler) { routes.set(path, handler); },
+    // Answers the ping as up (200) or down (503) as `isUp()` says at the
+    // time; the log's entry of each ping says which (`up`).
+    pingWhen(isUp) {
+      routes.set('/api/desktop/ping', (req, res) => {
+        const up = isUp();
+        res.writeHead(up ? 200 : 503, {
+          'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': req.headers.origin || '*',
+        });
+        res.end(JSON.stringify({ ok: up }));
+        log.at(-1).up = up;
+      });
+    },
     html,
     reports(name) { return reports.get(name) || []; },
     async waitForReport(name, timeoutMs = 20000) {
