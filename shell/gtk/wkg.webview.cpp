@@ -14,6 +14,7 @@
 #include "wkg.keys.h"
 #include "wkg.load_error.h"
 #include "wkg.preconnect.h"
+#include "wkg.spelling.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -97,6 +98,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   if (bridge_ && options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
   if (options.background) paint_background(v, *options.background);
   if (options.browser_keys) bind_browser_keys(v);
+  features_ = std::make_unique<ViewFeatures>(v, content_.get(), *this, window_.gtk_window(), options.features);
+  if (options.spelling_languages) (void)check_spelling(context, options.spelling_languages);
   // WebKitGTK has no control over throttling of hidden views; the engine
   // decides (options.background_throttling has no counterpart here).
 
