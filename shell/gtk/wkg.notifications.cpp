@@ -66,7 +66,47 @@ void PageNotifications::press(const std::string& id) {
   owners().erase(id);
   g_signal_handlers_disconnect_by_data(notification.get(), this);
   if (pressed_) pressed_();
-  webkit_notification_clicked(notification.get());
+  click_once_active(std::move(notification));
+}
+
+// The page's click handler runs once the window has come back and holds the
+// focus, so that the page sees itself shown and focused; a desktop that
+// refuses the focus delays the click by a second at most.
+void PageNotifications::click_once_active(GObjectPtr<WebKitNotification> notification) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  if (!GTK_IS_WINDOW(top) || gtk_window_is_active(GTK_WINDOW(top))) {
+    webkit_notification_clicked(notification.get());
+    return;
+  }
+  struct Pending {
+    GObjectPtr<WebKitNotification> notification;
+    GObjectPtr<GtkWidget> window;
+    gulong handler = 0;
+    guint timer = 0;
+    // From the next idle turn: the engine tells the page of its new focus
+    // from a source of its own that runs first.
+    static void deliver(Pending* self) {
+      g_signal_handler_disconnect(self->window.get(), self->handler);
+      if (self->timer) g_source_remove(self->timer);
+      g_idle_add(+[](gpointer p) -> gboolean {
+        auto* pending = static_cast<Pending*>(p);
+        webkit_notification_clicked(pending->notification.get());
+        delete pending;
+        return G_SOURCE_REMOVE;
+      }, self);
+    }
+  };
+  auto* pending = new Pending{std::move(notification), retain(top)};
+  pending->handler = g_signal_connect_swapped(
+      top, "notify::is-active", G_CALLBACK(+[](Pending* p) {
+        if (gtk_window_is_active(GTK_WINDOW(p->window.get()))) Pending::deliver(p);
+      }),
+      pending);
+  pending->timer = g_timeout_add(1000, +[](gpointer p) -> gboolean {
+    static_cast<Pending*>(p)->timer = 0;
+    Pending::deliver(static_cast<Pending*>(p));
+    return G_SOURCE_REMOVE;
+  }, pending);
 }
 
 void PageNotifications::on_closed(WebKitNotification* notification, gpointer data) {

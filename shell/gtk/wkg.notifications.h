@@ -5,6 +5,7 @@
 // goes with its window.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -32,6 +33,7 @@ class PageNotifications {
   static void on_view_destroyed(GtkWidget*, gpointer self);
   static void on_pressed(GSimpleAction*, GVariant* target, gpointer);
   void press(const std::string& id);
+  void click_once_active(GObjectPtr<WebKitNotification> notification);
   void withdraw_all();
 
   WebKitWebView* view_;
