@@ -254,9 +254,10 @@ test("the clipboard: written after a click, read by the web app's page", () =>
     commands.push({ do: 'write', text: 'sin clic' });
     assert.deepEqual(await reportAfter('written', 0, 'a write without a click'), { error: 'NotAllowedError' });
     // Another program's text on the clipboard, read after a click.
-    const owner = spawn('xclip', ['-selection', 'clipboard', '-quiet'], { env: display.env, stdio: ['pipe', 'ignore', 'ignore'] });
+    const owner = spawn('xclip', ['-selection', 'clipboard', '-quiet', '-t', 'text/plain;charset=utf-8'], { env: display.env, stdio: ['pipe', 'ignore', 'ignore'] });
     owner.stdin.end('copiado en otro programa');
-    await delay(300);
+    await until(async () => (await run('xclip', ['-selection', 'clipboard', '-o', '-t', 'text/plain;charset=utf-8'], { env: display.env })).stdout ===
+      'copiado en otro programa', 'the other program owning the clipboard');
     commands.push({ do: 'read', click: true });
     await delay(500);
     await clickPage();
