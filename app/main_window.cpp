@@ -29,6 +29,8 @@ shell::WebViewOptions title_bar_view_options() {
   options.drag_drop = false;
   options.command_bridge = window::has_grants(window::program_permission_table(), kMainLabel, kTitleBarLabel);
   options.drag_regions = true;  // the page's strip moves the frameless window
+  // A caption has no page menu.
+  options.context_menu = false;
   // A static 32-pixel strip gains nothing from GPU compositing and would pay for it in memory.
   options.hardware_acceleration = false;
   options.background = kTitleBarBackground;

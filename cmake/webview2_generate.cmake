@@ -12,7 +12,7 @@ set(wanted
   ICoreWebView2HttpResponseHeaders ICoreWebView2WebMessageReceivedEventArgs ICoreWebView2DownloadStartingEventArgs
   ICoreWebView2DownloadOperation ICoreWebView2PermissionRequestedEventArgs
   ICoreWebView2BasicAuthenticationRequestedEventArgs ICoreWebView2BasicAuthenticationResponse
-  ICoreWebView2Profile2 ICoreWebView2Deferral)
+  ICoreWebView2Profile2 ICoreWebView2Deferral ICoreWebView2ProcessFailedEventArgs2)
 
 file(READ ${HEADER} text)
 string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" "" text "${text}")

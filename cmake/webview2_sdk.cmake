@@ -59,3 +59,5 @@ file(STRINGS ${webview2_native}/include/WebView2EnvironmentOptions.h webview2_ta
      REGEX "#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L\"[0-9.]+\"")
 string(REGEX REPLACE ".*L\"([0-9.]+)\".*" "\\1" webview2_target "${webview2_target}")
 target_compile_definitions(tovra_webview2_sdk INTERFACE TOVRA_WEBVIEW2_TARGET_VERSION=L"${webview2_target}")
+# The installer's runtime check asks for it too.
+set(TOVRA_WEBVIEW2_MINIMUM ${webview2_target} CACHE INTERNAL "The oldest WebView2 runtime the program works with")

@@ -106,6 +106,8 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_TRUE(app->fake_window("main")->resizable());
   EXPECT_TRUE(content.browser_keys);
   EXPECT_FALSE(bar.browser_keys);  // a reload or zoom would break the strip
+  EXPECT_TRUE(content.context_menu);
+  EXPECT_FALSE(bar.context_menu);
 }
 
 // Each view shows its page's own colour until the page paints, and the window

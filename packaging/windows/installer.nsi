@@ -1,7 +1,8 @@
 ; The Windows installer: a per-user install, without administrator rights,
 ; of one executable (installed as tovra.exe) and, when the build has it beside
 ; that executable, the WebView2 loader.
-;   makensis -DEXE=<executable> -DEXE_DIR=<its folder> -DOUTFILE=<installer> installer.nsi
+;   makensis -DEXE=<executable> -DEXE_DIR=<its folder> -DOUTFILE=<installer>
+;            [-DWEBVIEW2_MINIMUM=<oldest runtime version the program works with>] installer.nsi
 ; EXE may be another build of the program (a test variant): it is packed the
 ; same way.
 Unicode true
@@ -44,6 +45,7 @@ ShowUninstDetails nevershow
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 !include "Integration.nsh"
 !include "shortcut-app-id.nsh"
 
@@ -65,6 +67,15 @@ Puede descargarlo gratis de Microsoft en https://developer.microsoft.com/microso
 («Evergreen Bootstrapper»). Windows 11 ya lo incluye.$\r$\n$\r$\n\
 ¿Desea instalar ${PRODUCT} de todos modos? Se abrirá en cuanto WebView2 Runtime esté instalado."
 
+!ifdef WEBVIEW2_MINIMUM
+LangString WEBVIEW2_TOO_OLD ${LANG_SPANISH} \
+  "${PRODUCT} necesita Microsoft Edge WebView2 Runtime ${WEBVIEW2_MINIMUM} o posterior; la versión instalada en \
+este equipo es anterior.$\r$\n$\r$\n\
+Puede actualizarlo gratis desde https://developer.microsoft.com/microsoft-edge/webview2/ \
+(«Evergreen Bootstrapper»).$\r$\n$\r$\n\
+¿Desea instalar ${PRODUCT} de todos modos? Se abrirá en cuanto WebView2 Runtime esté actualizado."
+!endif
+
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_SPANISH} "ProductName" "${PRODUCT}"
@@ -76,11 +87,19 @@ VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "Copyright (C) 2026 ${PUB
 
 ; A runtime counts as present when one of its installers' keys holds a
 ; version other than 0.0.0.0: per machine (both registry views) or per user.
+; $1 keeps the newest version found, empty while there is none.
 !macro CheckWebView2Version ROOT KEY
   ReadRegStr $0 ${ROOT} "${KEY}" "pv"
   ${If} $0 != ""
   ${AndIf} $0 != "0.0.0.0"
-    StrCpy $1 1
+    ${If} $1 == ""
+      StrCpy $1 $0
+    ${Else}
+      ${VersionCompare} $0 $1 $2
+      ${If} $2 == 1
+        StrCpy $1 $0
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
 !macroend
 
@@ -100,7 +119,7 @@ VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "Copyright (C) 2026 ${PUB
 !macroend
 
 Function .onInit
-  StrCpy $1 0
+  StrCpy $1 ""
   SetRegView 32
   !insertmacro CheckWebView2Version HKLM "SOFTWARE\${WEBVIEW2_CLIENT}"
   SetRegView 64
@@ -108,10 +127,20 @@ Function .onInit
   !insertmacro CheckWebView2Version HKCU "Software\${WEBVIEW2_CLIENT}"
   ; The program is useful as soon as the runtime arrives, so the user may
   ; install first; a silent install goes on.
-  ${If} $1 = 0
+  ${If} $1 == ""
     MessageBox MB_YESNO|MB_ICONINFORMATION "$(WEBVIEW2_MISSING)" /SD IDYES IDYES +2
     Abort
   ${EndIf}
+  ; One older than the program needs is named as such.
+  !ifdef WEBVIEW2_MINIMUM
+    ${If} $1 != ""
+      ${VersionCompare} $1 "${WEBVIEW2_MINIMUM}" $2
+      ${If} $2 == 2
+        MessageBox MB_YESNO|MB_ICONINFORMATION "$(WEBVIEW2_TOO_OLD)" /SD IDYES IDYES +2
+        Abort
+      ${EndIf}
+    ${EndIf}
+  !endif
 FunctionEnd
 
 Section "${PRODUCT}"

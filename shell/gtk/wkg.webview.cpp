@@ -94,6 +94,11 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
     process_end_ = std::make_unique<ProcessEndWatch>(
         v, [this, report = options.on_process_gone](const ProcessGone& gone) { report(*this, gone); });
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
+  if (!options.context_menu)
+    g_signal_connect(v, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
   // A move that a drag region asks for starts from the press that led to it.
   if (bridge_ && options.drag_regions) g_signal_connect(v, "button-press-event", G_CALLBACK(on_button_press), this);
   if (options.background) paint_background(v, *options.background);

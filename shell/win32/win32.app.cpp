@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "win32.text.h"
+#include "win32.ui_thread.h"
 #if TOVRA_WEBVIEW2
 #include "wv2.webview.h"
 #endif
@@ -72,6 +73,7 @@ LRESULT CALLBACK Win32ShellApp::procedure(HWND hwnd, UINT message, WPARAM wparam
 }
 
 Result<int> Win32ShellApp::run() {
+  if (auto ready = prepare_ui_thread(identity_.identifier); !ready) return fail(ready.error());
   WNDCLASSEXW app_class{};
   app_class.cbSize = sizeof app_class;
   app_class.lpfnWndProc = &Win32ShellApp::procedure;
@@ -113,17 +115,23 @@ Result<int> Win32ShellApp::run() {
 }
 
 void Win32ShellApp::run_setup() {
-  if (setup_done_) return;
-  setup_done_ = true;
+  if (setup_started_) return;
+  setup_started_ = true;
   Status status = parts_.setup ? parts_.setup(*this) : Status{};
-  if (!status) {
+  setup_done_ = true;
+  bool any_open = false;
+  for (auto& w : windows_) any_open = any_open || !w->destroyed();
+  // A window closed while the setup waited for the engine ends the program
+  // as any close does; any other failure is fatal.
+  if (!status && (any_open || windows_.empty())) {
     std::fprintf(stderr, "error while setting up %s: %s\n", identity_.product_name.c_str(), status.error().c_str());
     exit_process(EXIT_FAILURE);
   }
   // From here on the windows keep the loop alive; it ends with the last.
-  bool any_open = false;
-  for (auto& w : windows_) any_open = any_open || !w->destroyed();
-  if (!any_open) PostQuitMessage(0);
+  if (!any_open) {
+    PostQuitMessage(0);
+    return;
+  }
   deliver_later_launches();
 }
 
@@ -133,8 +141,9 @@ void Win32ShellApp::queue_later_launch(LaunchContext launch) {
 }
 
 void Win32ShellApp::deliver_later_launches() {
-  // Launches that arrive before the setup step wait for it, as a window
-  // must exist to come to the front.
+  // Launches that arrive before the setup step has finished (it may run the
+  // message loop while it waits for the engine) wait for it: the window and
+  // its views must exist to take the launch.
   if (!setup_done_) return;
   while (!later_launches_.empty()) {
     LaunchContext launch = std::move(later_launches_.front());
@@ -196,8 +205,6 @@ Result<WebView*> Win32ShellApp::add_webview(Window& window, const WebViewOptions
 }
 
 Error run_application(AppBuilder builder, const AppIdentity& identity, const LaunchContext& launch) {
-  // Per-monitor DPI awareness (v2), in case the manifest did not set it.
-  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   // The application lives until the process ends: handlers hold references
   // into it, so it is never destroyed once the loop has run.
   auto* app = new Win32ShellApp(std::move(builder).take(), identity, system_launch(launch));

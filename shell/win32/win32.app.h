@@ -28,7 +28,9 @@ class Win32ShellApp final : public App {
   Result<Window*> create_window(const WindowOptions& options) override;
   Result<WebView*> add_webview(Window& window, const WebViewOptions& options) override;
 
-  // Initializes the services in order, then runs the message loop. Returns
+  // Prepares the calling thread (a COM single-threaded apartment with the
+  // program's identity), initializes the services in order, then runs the
+  // message loop on it. Returns
   // the loop's exit status, or the error that kept the application from being built.
   Result<int> run();
 
@@ -55,7 +57,8 @@ class Win32ShellApp final : public App {
   std::vector<std::unique_ptr<WebView>> views_;
   std::function<void(const LaunchContext&)> later_launch_;
   std::deque<LaunchContext> later_launches_;
-  bool setup_done_ = false;
+  bool setup_started_ = false;
+  bool setup_done_ = false;  // the setup step has returned
   bool loop_running_ = false;
 };
 

@@ -16,6 +16,7 @@
 
 #include "tovra/shell/services.h"
 #include "win32.app.h"
+#include "win32.single_instance.h"
 #include "win32.text.h"
 
 namespace tovra::shell::win32 {
@@ -45,11 +46,15 @@ std::wstring user_sid() {
   return sid;
 }
 
+}  // namespace
+
 std::wstring instance_name(const std::string& identifier) {
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
   return wide(identifier) + L"-" + user_sid() + L"-" + std::to_wstring(session);
 }
+
+namespace {
 
 // The working directory, then each argument, each ended by a NUL.
 std::string encode(const LaunchContext& launch) {
@@ -93,7 +98,10 @@ class Win32SingleInstanceGuard final : public Service {
     const std::wstring name = instance_name(shell->identity().identifier);
 
     mutex_ = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-    const bool running = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+    // An instance that runs elevated made the mutex out of this launch's
+    // reach: the name is taken all the same.
+    const DWORD made = GetLastError();
+    const bool running = made == ERROR_ALREADY_EXISTS || (mutex_ == nullptr && made == ERROR_ACCESS_DENIED);
     if (running) {
       if (hand_off(name, launch)) {
         std::fflush(stderr);
@@ -114,6 +122,9 @@ class Win32SingleInstanceGuard final : public Service {
                                 GetModuleHandleW(nullptr), nullptr);
     if (receiver_ == nullptr) return fail(system_error("could not create the instance receiver"));
     SetWindowLongPtrW(receiver_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell));
+    // Running elevated, the instance still takes the hand-off of a launch
+    // at the ordinary level, which the system would otherwise filter out.
+    ChangeWindowMessageFilterEx(receiver_, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
 
     shell->on_later_launch([shell, handoff = on_handoff_](const LaunchContext& later) {
       if (auto* intake = shell->service<DeepLinkIntake>()) intake->accept_arguments(later.arguments);

@@ -12,4 +12,8 @@ void post_task(std::function<void()> task);
 // end meanwhile (the quit message is put back for the outer loop).
 bool pump_until(const std::function<bool()>& done);
 
+// Runs the messages waiting now, without waiting for more; false when the
+// loop was asked to end (the quit message is put back).
+bool run_waiting_messages();
+
 }  // namespace tovra::shell::win32

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "webview2_stubs.h"
 #include "win32.tasks.h"
@@ -15,7 +16,7 @@
 namespace tovra::shell::wv2 {
 namespace {
 
-CreateEnvironment injected = nullptr;
+std::optional<Engine> injected;
 
 struct Environment {
   std::string arguments;
@@ -62,20 +63,23 @@ std::wstring executable_folder() {
   return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-struct Engine {
-  CreateEnvironment create;
-};
-
 Result<Engine> engine() {
-  if (injected != nullptr) return Engine{injected};
-  std::wstring loader = executable_folder() + L"WebView2Loader.dll";
-  HMODULE module = LoadLibraryExW(loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (injected) return *injected;
+  // Loaded once; the module stays for the life of the process.
+  static HMODULE module = nullptr;
+  if (module == nullptr) {
+    std::wstring loader = executable_folder() + L"WebView2Loader.dll";
+    module = LoadLibraryExW(loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
   if (module == nullptr)
     return fail(win32::system_error("the WebView2 loader (WebView2Loader.dll) beside the program could not be loaded"));
-  auto create = reinterpret_cast<CreateEnvironment>(
+  Engine found;
+  found.create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (create == nullptr) return fail(win32::system_error("WebView2Loader.dll has no environment entry point"));
-  return Engine{create};
+  found.available_version = reinterpret_cast<AvailableVersion>(
+      reinterpret_cast<void*>(GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")));
+  if (found.create == nullptr) return fail(win32::system_error("WebView2Loader.dll has no environment entry point"));
+  return found;
 }
 
 Result<std::wstring> user_data_folder(const std::string& identifier) {
@@ -90,10 +94,33 @@ Result<std::wstring> user_data_folder(const std::string& identifier) {
   return folder;
 }
 
-// What a user is told when the engine cannot start: the runtime is missing
-// (the loader's "file not found") or would not start.
+// The numbers of a version ("131.0.2903.40 beta": 131, 0, 2903, 40).
+std::optional<std::vector<unsigned long>> version_numbers(std::string_view version) {
+  std::vector<unsigned long> numbers;
+  std::size_t i = 0;
+  while (i < version.size()) {
+    std::size_t j = i;
+    unsigned long n = 0;
+    while (j < version.size() && version[j] >= '0' && version[j] <= '9' && j - i < 9) n = n * 10 + (version[j++] - '0');
+    if (j == i) return std::nullopt;
+    numbers.push_back(n);
+    if (j == version.size() || version[j] == ' ') break;
+    if (version[j] != '.') return std::nullopt;
+    i = j + 1;
+  }
+  if (numbers.empty()) return std::nullopt;
+  return numbers;
+}
+
+// What a user is told when the engine cannot start: no runtime (the loader
+// finds none it can use), one older than the program needs, or one that
+// would not start.
 std::string no_runtime(HRESULT result) {
-  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+  auto installed = installed_runtime_version();
+  if (installed && older_version(*installed, oldest_runtime()))
+    return "the Microsoft Edge WebView2 runtime " + *installed + " is older than " + oldest_runtime() +
+           ", the oldest this program works with (" + describe(result) + "); update it and start again";
+  if (!installed || result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
     return "the Microsoft Edge WebView2 runtime is not installed (" + describe(result) + "); install it and start again";
   return "the Microsoft Edge WebView2 runtime could not be started (" + describe(result) + ")";
 }
@@ -110,7 +137,30 @@ std::string describe(HRESULT result) {
   return std::string(code) + ": " + text.substr(open + 2, text.size() - open - 3);
 }
 
-void use_engine(CreateEnvironment create) { injected = create; }
+void use_engine(Engine engine) { injected = engine; }
+
+void forget_environment() { created.reset(); }
+
+std::string oldest_runtime() { return win32::utf8(TOVRA_WEBVIEW2_TARGET_VERSION); }
+
+bool older_version(std::string_view version, std::string_view minimum) {
+  auto have = version_numbers(version), need = version_numbers(minimum);
+  if (!have || !need) return false;
+  return *have < *need;
+}
+
+Result<std::string> installed_runtime_version() {
+  auto loader = engine();
+  if (!loader) return fail(loader.error());
+  if (loader->available_version == nullptr) return fail("the loader cannot tell the runtime's version");
+  LPWSTR version = nullptr;
+  const HRESULT found = loader->available_version(nullptr, &version);
+  if (FAILED(found) || version == nullptr) {
+    CoTaskMemFree(version);
+    return fail("the loader finds none (" + describe(FAILED(found) ? found : E_POINTER) + ")");
+  }
+  return take_string(version);
+}
 
 Result<ComPtr<ICoreWebView2Environment>> program_environment(const std::string& identifier,
                                                               const std::string& browser_arguments) {
@@ -119,8 +169,8 @@ Result<ComPtr<ICoreWebView2Environment>> program_environment(const std::string& 
       return fail("the program's views share one engine, started with other arguments");
     return created->environment;
   }
-  auto create = engine();
-  if (!create) return fail("the Microsoft Edge WebView2 runtime cannot be reached: " + create.error());
+  auto loader = engine();
+  if (!loader) return fail("the Microsoft Edge WebView2 runtime cannot be reached: " + loader.error());
   auto folder = user_data_folder(identifier);
   if (!folder) return fail(folder.error());
 
@@ -140,7 +190,7 @@ Result<ComPtr<ICoreWebView2Environment>> program_environment(const std::string& 
         outcome->done = true;
         return S_OK;
       });
-  HRESULT started = create->create(nullptr, folder->c_str(), options.Get(), completed.Get());
+  HRESULT started = loader->create(nullptr, folder->c_str(), options.Get(), completed.Get());
   if (FAILED(started)) return fail(no_runtime(started));
   if (!win32::pump_until([&] { return outcome->done; })) return fail("the program ended while the engine started");
   if (FAILED(outcome->result) || !outcome->environment)

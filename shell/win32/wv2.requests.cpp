@@ -115,10 +115,9 @@ void watch_process(ICoreWebView2* view, std::function<ViewNavigation()> navigati
                                 if (sender == nullptr || args == nullptr) return S_OK;
                                 COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                                 if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-                                // Only the end of the process that ran the view's page.
-                                if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-                                    kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
-                                  return S_OK;
+                                // Only the end of the process that ran the view's page; the
+                                // browser process's end closes the view (wv2.recovery).
+                                if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
                                 ProcessGone gone{current_address(sender), navigation().secret, ProcessEndReason::crashed};
                                 ComPtr<ICoreWebView2ProcessFailedEventArgs2> detail;
                                 COREWEBVIEW2_PROCESS_FAILED_REASON reason{};

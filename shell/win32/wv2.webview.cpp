@@ -1,6 +1,7 @@
 // Web views on WebView2: options become the controller's and settings'
 // properties and document-creation scripts; the program's hooks are bound
-// on the engine's events.
+// on the engine's events. A view outlives its controller: when the engine's
+// browser process ends, the view gets a new one (wv2.recovery).
 #include "wv2.webview.h"
 
 #include <cmath>
@@ -10,9 +11,11 @@
 #include "win32.tasks.h"
 #include "wv2.bridge.h"
 #include "wv2.environment.h"
-#include "wv2.load_error.h"
 #include "wv2.local_pages.h"
+#include "wv2.recovery.h"
 #include "wv2.requests.h"
+#include "wv2.scripts.h"
+#include "wv2.view_settings.h"
 
 namespace tovra::shell::wv2 {
 namespace {
@@ -30,28 +33,47 @@ LONG to_physical(double logical, double scale) { return static_cast<LONG>(std::l
 
 }  // namespace
 
-Wv2WebView::Wv2WebView(win32::Win32ShellWindow& window, const WebViewOptions& options)
-    : label_(options.label),
-      window_(window),
-      on_navigation_(options.on_navigation),
-      on_new_window_(options.on_new_window),
-      on_page_load_(options.on_page_load),
-      on_process_gone_(options.on_process_gone) {}
+Wv2WebView::Wv2WebView(win32::Win32ShellWindow& window, const WebViewOptions& options, const ViewContext& context)
+    : label_(options.label), window_(window), options_(options), context_(context) {}
 
 Wv2WebView::~Wv2WebView() {
   *alive_ = false;
-  if (controller_) controller_->Close();
+  forget_view(this);
+  close_engine();
 }
 
 Result<std::unique_ptr<Wv2WebView>> Wv2WebView::create(win32::Win32ShellWindow& window, const WebViewOptions& options,
                                                        const ViewContext& context) {
-  std::unique_ptr<Wv2WebView> view(new Wv2WebView(window, options));
-  if (auto bound = view->bind(options, context); !bound) return fail(bound.error());
+  std::unique_ptr<Wv2WebView> view(new Wv2WebView(window, options, context));
+  Wv2WebView* self = view.get();
+  const double scale = window.scale_factor().ok() ? *window.scale_factor() : 1.0;
+  self->bounds_.left = to_physical(options.position.x, scale);
+  self->bounds_.top = to_physical(options.position.y, scale);
+  self->bounds_.right = self->bounds_.left + std::max<LONG>(1, to_physical(options.size.width, scale));
+  self->bounds_.bottom = self->bounds_.top + std::max<LONG>(1, to_physical(options.size.height, scale));
+  if (auto attached = self->attach(); !attached) return fail(attached.error());
+
+  // Hooks on the window, which outlive any one controller.
+  // The engine places its pop-ups (menus, lists, tooltips) from the window's
+  // position, which it learns of only when told.
+  (void)window.on_event([self, alive = self->alive_](const WindowEvent& event) {
+    if (*alive && self->controller_ && event.kind == WindowEvent::Kind::moved)
+      self->controller_->NotifyParentWindowPositionChanged();
+  });
+  // Closed before the window and its children are destroyed, as the engine asks.
+  window.on_closing([self, alive = self->alive_] {
+    if (*alive) self->close_engine();
+  });
+  remember_view(self);
+  if (auto s = check(self->view_->Navigate(first_address(options.first_page).c_str()),
+                     "the view could not open its first page");
+      !s)
+    return fail(s.error());
   return view;
 }
 
-Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& context) {
-  auto environment = program_environment(context.identifier, options.engine_arguments);
+Status Wv2WebView::attach() {
+  auto environment = program_environment(context_.identifier, options_.engine_arguments);
   if (!environment) return fail(environment.error());
   environment_ = *environment;
 
@@ -71,63 +93,39 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
                           })
                           .Get());
   if (auto s = check(started, "the engine refused a view"); !s) return s;
-  if (!win32::pump_until([&] { return outcome->done; })) return fail("the program ended while the view was made");
+  // A close of the window meanwhile ends the wait (and the program, as after any close).
+  if (!win32::pump_until([&] { return outcome->done || window_.destroyed(); }))
+    return fail("the program ended while the view was made");
+  if (window_.destroyed()) return fail("the window was closed while the view was made");
   if (auto s = check(outcome->result, "the engine could not make the view"); !s) return s;
   if (!outcome->controller) return fail("the engine made no view");
   controller_ = outcome->controller;
-  if (auto s = check(controller_->get_CoreWebView2(&view_), "the view has no web view"); !s) return s;
-
-  // Settings: the command bridge's messages only where the program takes
-  // calls; the browser's keys only where asked for.
-  ComPtr<ICoreWebView2Settings> settings;
-  if (SUCCEEDED(view_->get_Settings(&settings)) && settings) {
-    settings->put_IsWebMessageEnabled(options.command_bridge ? TRUE : FALSE);
-    ComPtr<ICoreWebView2Settings3> keys;
-    if (SUCCEEDED(settings.As(&keys))) keys->put_AreBrowserAcceleratorKeysEnabled(options.browser_keys ? TRUE : FALSE);
+  if (auto s = check(controller_->get_CoreWebView2(&view_), "the view has no web view"); !s) {
+    close_engine();
+    return s;
   }
-  ComPtr<ICoreWebView2Controller4> drops;
-  if (SUCCEEDED(controller_.As(&drops))) drops->put_AllowExternalDrop(options.drag_drop ? TRUE : FALSE);
-  ComPtr<ICoreWebView2Controller2> colours;
-  if (options.background && SUCCEEDED(controller_.As(&colours)))
-    colours->put_DefaultBackgroundColor({255, options.background->red, options.background->green, options.background->blue});
-  // WebView2 has no per-view control over throttling of hidden views or
-  // over GPU compositing: background_throttling and hardware_acceleration
-  // are the engine's to decide.
+  // The engine's child window went on top of the window's others.
+  window_.keep_edges_on_top();
 
-  // The engine places its pop-ups (menus, lists, tooltips) from the window's
-  // position, which it learns of only when told.
-  (void)window_.on_event([controller = controller_, alive = alive_](const WindowEvent& event) {
-    if (*alive && event.kind == WindowEvent::Kind::moved) controller->NotifyParentWindowPositionChanged();
-  });
-
-  double scale = window_.scale_factor().ok() ? *window_.scale_factor() : 1.0;
-  bounds_.left = to_physical(options.position.x, scale);
-  bounds_.top = to_physical(options.position.y, scale);
-  bounds_.right = bounds_.left + std::max<LONG>(1, to_physical(options.size.width, scale));
-  bounds_.bottom = bounds_.top + std::max<LONG>(1, to_physical(options.size.height, scale));
+  apply_view_settings(controller_.Get(), view_.Get(), options_);
   if (auto s = apply_bounds(); !s) return s;
   controller_->put_IsVisible(TRUE);
 
-  for (const std::string& script : options.main_frame_scripts)
-    if (auto s = check(view_->AddScriptToExecuteOnDocumentCreated(win32::wide(top_level_only(script)).c_str(), nullptr),
-                       "the engine refused a script");
-        !s)
-      return s;
   // Every view's messages pass the permission check (a view without the
   // bridge receives none from the engine).
-  dispatch_ = context.dispatch;
-  if (options.command_bridge) {
-    if (auto s = check(view_->AddScriptToExecuteOnDocumentCreated(
-                           win32::wide(bridge_script(options.drag_regions)).c_str(), nullptr),
-                       "the engine refused the command bridge");
-        !s)
-      return s;
-  }
-  if (auto s = check(serve_local_pages(view_.Get(), environment_.Get(), context.local_pages),
+  std::vector<std::string> scripts;
+  for (const std::string& script : options_.main_frame_scripts) scripts.push_back(top_level_only(script));
+  if (options_.command_bridge) scripts.push_back(bridge_script(options_.drag_regions));
+  if (auto s = add_document_scripts(view_.Get(), scripts, window_); !s) return s;
+  if (auto s = check(serve_local_pages(view_.Get(), environment_.Get(), context_.local_pages),
                      "the engine refused the local pages");
       !s)
     return s;
+  bind_events();
+  return {};
+}
 
+void Wv2WebView::bind_events() {
   EventRegistrationToken token;
   view_->add_NavigationStarting(handler<ICoreWebView2NavigationStartingEventHandler>(
                                     [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -153,7 +151,7 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return S_OK;
             auto target = url::Url::parse(take_string(uri));
-            if (on_new_window_ && target) on_new_window_(*target);
+            if (options_.on_new_window && target) options_.on_new_window(*target);
             return S_OK;
           })
           .Get(),
@@ -165,30 +163,63 @@ Status Wv2WebView::bind(const WebViewOptions& options, const ViewContext& contex
                                     })
                                     .Get(),
                                 &token);
-  bind_requests(view_.Get(), options, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
+  watch_browser_process(view_.Get());
+  bind_requests(view_.Get(), options_, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
-                  if (on_process_gone_) on_process_gone_(*this, gone);
+                  if (options_.on_process_gone) options_.on_process_gone(*this, gone);
                 });
+}
 
-  return check(view_->Navigate(first_address(options.first_page).c_str()), "the view could not open its first page");
+void Wv2WebView::engine_closed() {
+  // The engine closed the controller with its browser process: every call
+  // on it would fail, so none is made.
+  controller_.Reset();
+  view_.Reset();
+  environment_.Reset();
+}
+
+void Wv2WebView::close_engine() {
+  if (controller_) controller_->Close();
+  engine_closed();
+}
+
+Status Wv2WebView::reopen() {
+  if (window_.destroyed()) return fail("the view \"" + label_ + "\" is gone with its window");
+  return attach();
+}
+
+void Wv2WebView::report_engine_end() {
+  ProcessGone gone{navigating_.empty() ? shown_ : navigating_, current_secret_, ProcessEndReason::crashed};
+  navigating_.clear();
+  referrer_.clear();
+  if (options_.on_process_gone) {
+    options_.on_process_gone(*this, gone);
+    return;
+  }
+  if (view_) (void)view_->Navigate(first_address(options_.first_page).c_str());
 }
 
 Status Wv2WebView::alive() const {
   if (window_.destroyed()) return fail("the view \"" + label_ + "\" is gone with its window");
+  if (!controller_) return fail("the view \"" + label_ + "\" is closed: the web engine ended");
   return {};
 }
 
-Status Wv2WebView::apply_bounds() { return check(controller_->put_Bounds(bounds_), "the view could not be placed"); }
+Status Wv2WebView::apply_bounds() {
+  if (!controller_) return fail("the view \"" + label_ + "\" is closed: the web engine ended");
+  return check(controller_->put_Bounds(bounds_), "the view could not be placed");
+}
 
 Status Wv2WebView::set_position(PhysicalPosition position) {
-  if (auto a = alive(); !a) return a;
+  if (window_.destroyed()) return alive();
+  // Kept while the view is closed, for the controller that replaces it.
   const LONG width = bounds_.right - bounds_.left, height = bounds_.bottom - bounds_.top;
   bounds_ = {position.x, position.y, position.x + width, position.y + height};
   return apply_bounds();
 }
 
 Status Wv2WebView::set_size(PhysicalSize size) {
-  if (auto a = alive(); !a) return a;
+  if (window_.destroyed()) return alive();
   bounds_.right = bounds_.left + static_cast<LONG>(size.width);
   bounds_.bottom = bounds_.top + static_cast<LONG>(size.height);
   return apply_bounds();
@@ -196,6 +227,11 @@ Status Wv2WebView::set_size(PhysicalSize size) {
 
 Status Wv2WebView::set_focus() {
   if (auto a = alive(); !a) return a;
+  // The view that took the focus takes it back whenever the window is
+  // activated again (Alt+Tab, the taskbar).
+  window_.on_activated([this, alive = alive_] {
+    if (*alive && controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  });
   return check(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), "the view could not take focus");
 }
 
@@ -206,8 +242,8 @@ Status Wv2WebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   const std::wstring target = win32::wide(address.href());
   if (secrecy == AddressSecrecy::ordinary) return check(view_->Navigate(target.c_str()), "the view could not navigate");
   // The request says "no-store", so the response is not cached under the
-  // secret address; the record the engine keeps of the page's loads is
-  // cleared once the page has loaded (forget_secret_address).
+  // secret address; what the engine records of the visit is cleared once
+  // the page has loaded (forget_secret_address).
   ComPtr<ICoreWebView2Environment2> requests;
   ComPtr<ICoreWebView2_2> view;
   ComPtr<ICoreWebView2WebResourceRequest> request;
@@ -236,69 +272,6 @@ Status Wv2WebView::watch_load_failures(std::function<void(WebView&, const LoadFa
   return {};
 }
 
-void Wv2WebView::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
-  if (args == nullptr) return;
-  if (secret_cached_) forget_secret_address();
-  current_secret_ = next_secret_;
-  next_secret_ = false;
-  navigating_.clear();
-  referrer_.clear();
-  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-  LPWSTR referrer = nullptr;
-  if (SUCCEEDED(args->get_RequestHeaders(&headers)) && headers && SUCCEEDED(headers->GetHeader(L"Referer", &referrer)))
-    referrer_ = take_string(referrer);
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri))) return;
-  if (!on_navigation_) {
-    navigating_ = take_string(uri);
-    return;
-  }
-  // Only top-level navigations come here; an address the program cannot
-  // read is not followed.
-  std::string address = take_string(uri);
-  navigating_ = address;
-  auto target = url::Url::parse(address);
-  if (!target || !on_navigation_(*target)) {
-    args->put_Cancel(TRUE);
-    navigating_.clear();
-  }
-}
-
-void Wv2WebView::navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
-  if (args == nullptr) return;
-  BOOL success = FALSE;
-  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-  if (FAILED(args->get_IsSuccess(&success))) return;
-  navigating_.clear();
-  // The engine keeps a record of what the page loaded under the address the
-  // load started from: cleared now, and again when the next page starts.
-  if (current_secret_) {
-    forget_secret_address();
-    secret_cached_ = true;
-  }
-  if (success) {
-    if (on_page_load_) on_page_load_(true);
-    return;
-  }
-  if (FAILED(args->get_WebErrorStatus(&status))) return;
-  if (on_page_load_) on_page_load_(false);
-  if (!watching_) return;
-  LPWSTR source = nullptr;
-  if (FAILED(view_->get_Source(&source))) return;
-  LoadFailure failure{take_string(source), load_error(status),
-                      "WebView2 web error status " + std::to_string(static_cast<int>(status)), current_secret_};
-  watcher_(*this, failure);
-}
-
-void Wv2WebView::forget_secret_address() {
-  secret_cached_ = false;
-  ComPtr<ICoreWebView2_13> view;
-  ComPtr<ICoreWebView2Profile> profile;
-  ComPtr<ICoreWebView2Profile2> clearing;
-  if (FAILED(view_.As(&view)) || FAILED(view->get_Profile(&profile)) || FAILED(profile.As(&clearing))) return;
-  clearing->ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_DISK_CACHE, nullptr);
-}
-
 void Wv2WebView::web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (args == nullptr) return;
   LPWSTR source = nullptr, json = nullptr;
@@ -312,9 +285,11 @@ void Wv2WebView::web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   // The core view hears the top-level document's messages only; a frame's
   // go to the frame's own object.
   InvokeRequest request{call->command, window_.label(), label_, page_address, true, call->arguments_json};
-  Result<std::string> result =
-      dispatch_ ? dispatch_(request) : Result<std::string>(fail("no command is allowed: " + call->command));
-  view_->PostWebMessageAsJson(win32::wide(bridge_answer(call->id, result)).c_str());
+  Result<std::string> result = context_.dispatch
+                                   ? context_.dispatch(request)
+                                   : Result<std::string>(fail("no command is allowed: " + call->command));
+  // The command may have closed the window, and the view with it.
+  if (view_) view_->PostWebMessageAsJson(win32::wide(bridge_answer(call->id, result)).c_str());
 }
 
 }  // namespace tovra::shell::wv2

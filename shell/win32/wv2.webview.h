@@ -41,11 +41,27 @@ class Wv2WebView final : public WebView {
   Status navigate(const url::Url& address, AddressSecrecy secrecy) override;
   Status watch_load_failures(std::function<void(WebView&, const LoadFailure&)> watcher) override;
 
+  // The engine's view; null while the view is closed. For tests that drive
+  // a real engine.
+  ICoreWebView2* core() const { return view_.Get(); }
+
+  // After the engine's browser process has ended (wv2.recovery): the engine
+  // closed the view; its objects are let go without another call.
+  void engine_closed();
+  // A new controller in the program's (new) environment, made as the first
+  // was, showing no page yet.
+  Status reopen();
+  // Tells the program that the view's pages are gone, as its process-gone
+  // handler hears it; without a handler the view opens its first page again.
+  void report_engine_end();
+
  private:
-  Wv2WebView(win32::Win32ShellWindow& window, const WebViewOptions& options);
-  Status bind(const WebViewOptions& options, const ViewContext& context);
+  Wv2WebView(win32::Win32ShellWindow& window, const WebViewOptions& options, const ViewContext& context);
+  Status attach();
+  void bind_events();
   Status apply_bounds();
   Status alive() const;
+  void close_engine();
   void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
   void web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -53,23 +69,22 @@ class Wv2WebView final : public WebView {
 
   std::string label_;
   win32::Win32ShellWindow& window_;
+  WebViewOptions options_;
+  ViewContext context_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
   RECT bounds_{};
-  std::function<bool(const url::Url&)> on_navigation_;
-  std::function<NewWindowResponse(const url::Url&)> on_new_window_;
-  std::function<void(bool)> on_page_load_;
-  std::function<void(WebView&, const ProcessGone&)> on_process_gone_;
   std::function<void(WebView&, const LoadFailure&)> watcher_;
-  CommandDispatch dispatch_;
   bool watching_ = false;
   HRESULT completed_registration_ = E_FAIL;  // the engine's answer to the completion event's handler
   std::string navigating_;  // the top-level navigation under way
   std::string referrer_;    // its request's Referer
+  std::string shown_;       // the address of the last top-level document that loaded, or failed to
+  UINT64 navigation_id_ = 0;  // the engine's id of the top-level navigation under way or last made
   // The next navigation to start was asked for as a secret; the current one
-  // was; the engine's disk cache may hold a record of a secret address.
-  bool next_secret_ = false, current_secret_ = false, secret_cached_ = false;
+  // was (its redirects too); the engine may hold a record of a secret address.
+  bool next_secret_ = false, current_secret_ = false, secret_recorded_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for tasks that outlive the view
 };
 

@@ -179,8 +179,9 @@ TEST_F(InstallerTest, InstallingAgainAndUninstallingCloseTheRunningProgram) {
 }
 
 // Run with its pages, the installer looks for the WebView2 runtime where its
-// installers register it and, without one, says so in Spanish before
-// anything is installed; answering No leaves the system as it was.
+// installers register it and, without one or with one older than the
+// program needs, says so in Spanish before anything is installed; answering
+// No leaves the system as it was.
 TEST_F(InstallerTest, TellsWhenTheWebView2RuntimeIsMissing) {
   const std::wstring client = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
   struct Case {
@@ -188,15 +189,19 @@ TEST_F(InstallerTest, TellsWhenTheWebView2RuntimeIsMissing) {
     HKEY root;
     REGSAM view;
     const wchar_t* version;  // nullptr: no key
-    bool missing;
+    const char* message;     // what the installer says first; nullptr: its first page
   };
+  const char* missing = "necesita Microsoft Edge WebView2 Runtime, que no está instalado en este equipo";
+  const char* too_old = "necesita Microsoft Edge WebView2 Runtime 131.0.2903.40 o posterior";
   for (const Case& c : {
-           Case{"no runtime", HKEY_CURRENT_USER, 0, nullptr, true},
-           Case{"per user, version 0.0.0.0", HKEY_CURRENT_USER, 0, L"0.0.0.0", true},
-           Case{"per user, empty version", HKEY_CURRENT_USER, 0, L"", true},
-           Case{"per user", HKEY_CURRENT_USER, 0, L"131.0.2903.112", false},
-           Case{"per machine, 32-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"131.0.2903.112", false},
-           Case{"per machine, 64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"131.0.2903.112", false},
+           Case{"no runtime", HKEY_CURRENT_USER, 0, nullptr, missing},
+           Case{"per user, version 0.0.0.0", HKEY_CURRENT_USER, 0, L"0.0.0.0", missing},
+           Case{"per user, empty version", HKEY_CURRENT_USER, 0, L"", missing},
+           Case{"per user, older than the program needs", HKEY_CURRENT_USER, 0, L"120.0.2210.91", too_old},
+           Case{"per machine, older, 64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"131.0.2903.9", too_old},
+           Case{"per user", HKEY_CURRENT_USER, 0, L"131.0.2903.112", nullptr},
+           Case{"per machine, 32-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"131.0.2903.40", nullptr},
+           Case{"per machine, 64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"132.0.2957.55", nullptr},
        }) {
     SCOPED_TRACE(c.name);
     const std::wstring key = (c.root == HKEY_CURRENT_USER ? L"Software\\" : L"SOFTWARE\\") + client;
@@ -219,8 +224,8 @@ TEST_F(InstallerTest, TellsWhenTheWebView2RuntimeIsMissing) {
       shown = window_texts(setup);
       return shown.find("WebView2") != std::string::npos || shown.find("Bienvenido") != std::string::npos;
     })) << shown;
-    if (c.missing) {
-      EXPECT_NE(shown.find("necesita Microsoft Edge WebView2 Runtime"), std::string::npos) << shown;
+    if (c.message != nullptr) {
+      EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
       EXPECT_NE(shown.find("https://developer.microsoft.com/microsoft-edge/webview2/"), std::string::npos) << shown;
       EXPECT_NE(shown.find("¿Desea instalar Tovra de todos modos?"), std::string::npos) << shown;
       EXPECT_EQ(shown.find("Bienvenido"), std::string::npos) << shown;

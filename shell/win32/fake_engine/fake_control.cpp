@@ -27,6 +27,14 @@ void run_line(const std::string& line) {
         return;
       }
   }
+  if (command == "release-controllers") {
+    hold_controllers(false);
+    return;
+  }
+  if (command == "end-browser-process") {
+    end_browser_process(view_name == "refuse-new");
+    return;
+  }
   record("control\tunknown\t" + line);
 }
 

@@ -13,6 +13,10 @@
 //     viewN<TAB>NavigationStarting<TAB><url>            the engine's starting event
 //     viewN<TAB>NavigationCancelled<TAB><url>           a handler cancelled it
 //     viewN<TAB>NavigationCompleted<TAB><url><TAB>success (or "web error status N")
+//     viewN<TAB>DocumentCreated<TAB><url><TAB>K of N scripts   with the scripts in force
+//     viewN<TAB>MoveFocus<TAB><reason>
+//     viewN<TAB>Close                                   the program closed the view
+//     violation<TAB><what>                               a break of the engine's contract
 //     control<TAB>run<TAB><line>                         a line of a command file
 // - TOVRA_FAKE_WEBVIEW2_CONTROL=<folder>: every ~100 ms, on the user-interface
 //   thread, each file named *.cmd in the folder has its lines run in order
@@ -22,9 +26,20 @@
 //                                  event, then, unless cancelled, a
 //                                  successful completion. A view not made
 //                                  yet is no view: wait for its Navigate line.
-//   A Navigate call of the program does the same (starting, then completed
-//   with success unless cancelled) at a later turn of the message loop.
+//     release-controllers         hands over the views held (below)
+//     end-browser-process [refuse-new]
+//                                  the engine's browser process ends, closing
+//                                  every view; with refuse-new no environment
+//                                  can be created again
+//   A Navigate call of the program does the same as navigate-start
+//   (starting, then completed with success unless cancelled) at a later
+//   turn of the message loop.
+// - TOVRA_FAKE_WEBVIEW2_HOLD=1: views are made but not handed over until
+//   release-controllers.
+// - TOVRA_FAKE_WEBVIEW2_RUNTIME=<version>|none: the installed runtime, by
+//   default the one the program asks for at least.
 #include <cstdlib>
+#include <cstring>
 
 #include "app/run.h"
 #include "fake_webview2.h"
@@ -34,6 +49,10 @@ int main(int argc, char** argv) {
   using namespace tovra::shell::wv2;
   if (const char* log = std::getenv("TOVRA_FAKE_WEBVIEW2_LOG")) fake::log_to(log);
   if (const char* folder = std::getenv("TOVRA_FAKE_WEBVIEW2_CONTROL")) fake::obey_folder(folder);
-  use_engine(&fake::create_environment);
+  if (const char* hold = std::getenv("TOVRA_FAKE_WEBVIEW2_HOLD"); hold != nullptr && std::strcmp(hold, "1") == 0)
+    fake::hold_controllers(true);
+  if (const char* runtime = std::getenv("TOVRA_FAKE_WEBVIEW2_RUNTIME"))
+    fake::set_runtime_version(std::strcmp(runtime, "none") == 0 ? std::nullopt : std::optional<std::string>(runtime));
+  use_engine({&fake::create_environment, &fake::available_version});
   tovra::run(argc, argv);
 }

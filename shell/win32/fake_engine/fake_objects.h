@@ -52,14 +52,14 @@ class RequestHeaders final : public Stub_ICoreWebView2HttpRequestHeaders, public
 class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEventArgs,
                                  public ComObject<NavigationStarting> {
  public:
-  NavigationStarting(std::string uri, bool user, UINT64 id, std::string referrer)
-      : uri_(std::move(uri)), user_(user), id_(id) {
+  NavigationStarting(std::string uri, bool user, UINT64 id, std::string referrer, bool redirected = false)
+      : uri_(std::move(uri)), user_(user), id_(id), redirected_(redirected) {
     headers_.Attach(new RequestHeaders(std::move(referrer)));
   }
   TOVRA_COM_UNKNOWN(ICoreWebView2NavigationStartingEventArgs)
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(user_, out); }
-  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return put_out<BOOL>(FALSE, out); }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return put_out<BOOL>(redirected_, out); }
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
     cancel_ = value;
@@ -76,6 +76,7 @@ class NavigationStarting final : public Stub_ICoreWebView2NavigationStartingEven
   std::string uri_;
   bool user_;
   UINT64 id_;
+  bool redirected_;
   BOOL cancel_ = FALSE;
 };
 
@@ -273,6 +274,22 @@ class BasicAuthentication final : public Stub_ICoreWebView2BasicAuthenticationRe
  private:
   std::string uri_;
   BOOL cancel_ = FALSE;
+};
+
+class ProcessFailed final : public Stub_ICoreWebView2ProcessFailedEventArgs2, public ComObject<ProcessFailed> {
+ public:
+  explicit ProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2ProcessFailedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    return put_out(kind_, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* out) override {
+    return put_out(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* out) override { return put_out(1, out); }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 }  // namespace tovra::shell::wv2::fake

@@ -1,8 +1,20 @@
 // An in-process fake of the WebView2 engine: the environment, controllers,
 // web views, settings, event arguments and web-resource requests and
 // responses that the backend uses. It records every call the backend makes
-// and lets a test raise the engine's events. Nothing is drawn or loaded:
-// a navigation "loads" by raising its events.
+// and lets a test raise the engine's events. Nothing is loaded or drawn but
+// the views' host windows: a navigation "loads" by raising its events.
+//
+// It holds the program to the engine's documented contract: the environment
+// refuses a thread that is not a single-threaded apartment; completions come
+// at a later turn of the message loop (a script is in force only once its
+// completion has run, and a document created before then runs without it);
+// a redirect raises NavigationStarting again with the same navigation id;
+// the end of the browser process closes every view of the environment, after
+// which each call on them fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+// each view is hosted in a child window of its parent covering its bounds;
+// completions and events wait while a handler of the engine's runs (the
+// engine runs them one at a time). Each break of the contract the program
+// makes is recorded as a violation.
 #pragma once
 
 #include <windows.h>
@@ -15,10 +27,16 @@
 
 namespace tovra::shell::wv2::fake {
 
-// The engine's entry point, in place of the loader's.
+// The engine's entry points, in place of the loader's.
 HRESULT STDAPICALLTYPE create_environment(PCWSTR browser_folder, PCWSTR user_data_folder,
                                           ICoreWebView2EnvironmentOptions* options,
                                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done);
+HRESULT STDAPICALLTYPE available_version(PCWSTR browser_folder, LPWSTR* version);
+
+// The installed runtime's version (nullopt: none is installed). By default
+// the version the environment's options ask for at least. Environments are
+// created only where it is at least that version, as the loader does.
+void set_runtime_version(std::optional<std::string> version);
 
 // Every call recorded so far, one line each: "<object>\t<method>[\t<argument>...]",
 // the object being "environment" or "viewN" (views by creation order, from 1).
@@ -26,9 +44,24 @@ std::vector<std::string> calls();
 // Appends each recorded line to `path` too, flushed at once.
 void log_to(const std::string& path);
 // Runs the lines of every "*.cmd" file that appears in `folder` (polled on
-// the user-interface thread every 100 ms), then deletes the file. A line
-// "navigate-start viewN <url>" starts a user's top-level navigation in viewN.
+// the user-interface thread every 100 ms), then deletes the file (the lines
+// are listed at the top of fake_engine_main.cpp).
 void obey_folder(const std::string& folder);
+
+// The breaks of the engine's contract so far, one line each.
+std::vector<std::string> violations();
+// True while one of the engine's event or completion handlers runs.
+bool inside_engine_handler();
+
+// New controllers are made but not handed over until released (as an engine
+// that takes its time), so that a test can act while the program waits.
+void hold_controllers(bool hold);
+
+// The browser process ends: every open view of the current environment is
+// closed and raises ProcessFailed with BROWSER_PROCESS_EXITED; the
+// environment makes no more views. With `refuse_new` no new environment can
+// be created either (the runtime cannot start again).
+void end_browser_process(bool refuse_new = false);
 
 struct ResourceAnswer {
   bool answered = false;  // a handler put a response
@@ -43,25 +76,36 @@ struct DownloadAnswer {
   std::string result_path;
 };
 
+// A document the view created, with the document-creation scripts that were
+// in force (their completion had run) when it was.
+struct Document {
+  std::string uri;
+  std::vector<std::string> scripts;
+};
+
 // A view as the engine sees it, and the events a test raises on it.
 class View {
  public:
   virtual ~View() = default;
   virtual std::string name() const = 0;  // "viewN"
   virtual HWND parent() const = 0;
+  virtual HWND host() const = 0;  // the child window the view is hosted in; null once closed
+  virtual bool closed() const = 0;
   virtual RECT bounds() const = 0;
   virtual bool visible() const = 0;
   virtual std::string source() const = 0;
   virtual std::vector<std::string> scripts() const = 0;  // document-creation scripts, in order
+  virtual std::vector<Document> documents() const = 0;   // in creation order
   virtual std::vector<std::string> resource_filters() const = 0;
   virtual std::vector<std::string> posted_messages() const = 0;  // PostWebMessageAsJson, in order
-  virtual std::optional<bool> web_messages_enabled() const = 0;
-  virtual std::optional<bool> browser_keys_enabled() const = 0;
+  // Settings as the program left them (nullopt: never set, the engine's default).
+  virtual std::optional<bool> setting(const std::string& name) const = 0;
   virtual std::optional<bool> external_drop_allowed() const = 0;
 
   // A top-level navigation starts (as a page or the user starts one): the
-  // starting event; unless cancelled, the source changes and the completed
-  // event reports success. Returns false when a handler cancelled it.
+  // starting event (and another for each redirect of `redirect_to`);
+  // unless cancelled, the document is created, the source changes and the
+  // completed event reports success. Returns false when a handler cancelled it.
   virtual bool start_navigation(const std::string& uri, bool user_initiated = true) = 0;
   // Only the starting event, its request with the Referer given (none when
   // empty): the navigation stays under way (as while its response turns out
@@ -69,6 +113,8 @@ class View {
   virtual bool begin_navigation(const std::string& uri, const std::string& referrer = "") = 0;
   // The current navigation to `uri` fails with the engine's web error status.
   virtual void fail_navigation(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status) = 0;
+  // From now on the server answers `from` with a redirect to `to`.
+  virtual void redirect_to(const std::string& from, const std::string& to) = 0;
   // A page asks for a new window; true when a handler took it (no window).
   virtual bool request_new_window(const std::string& uri) = 0;
   // The page requests a resource, as the engine asks the filters' handlers.
@@ -80,6 +126,8 @@ class View {
                                                            COREWEBVIEW2_PERMISSION_KIND kind) = 0;
   // True when a handler cancelled the challenge.
   virtual bool request_basic_authentication(const std::string& uri) = 0;
+  // The render process of the view's main frame ends.
+  virtual void end_render_process() = 0;
 };
 
 // The views made so far, in creation order.

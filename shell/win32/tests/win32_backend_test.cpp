@@ -2,10 +2,11 @@
 // with openbox in `make test`): the program's main window through a probe
 // program, later launches handed over to it, the window-state file in the
 // roaming folder, the opener's refusals and the executable's stop while web
-// views are missing.
+// views are missing. The program on the fake engine: win32_program_test.cpp.
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,7 +21,12 @@
 
 #include "tovra/shell/services.h"
 #include "tovra/testing/system.h"
+#include "win32.single_instance.h"
+#if TOVRA_WEBVIEW2
+#include "wv2.environment.h"
+#endif
 #include "win32.text.h"
+#include "win32_processes.h"
 #include "window/window_state_file.h"
 
 namespace tovra::shell::win32 {
@@ -28,85 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace harness;
 
-// The machine may be slow and shared: every wait polls up to this long.
-constexpr auto kPatience = 30s;
-
-bool wait_for(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-fs::path program_dir() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return fs::path(path).parent_path();
-}
-
-std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
-
-struct Process {
-  HANDLE handle = nullptr;
-  ~Process() {
-    if (handle != nullptr) CloseHandle(handle);
-  }
-  // The exit status, or -1 when it is still running at the deadline.
-  long wait() const {
-    if (WaitForSingleObject(handle, static_cast<DWORD>(kPatience / 1ms)) != WAIT_OBJECT_0) return -1;
-    DWORD status = 0;
-    GetExitCodeProcess(handle, &status);
-    return static_cast<long>(status);
-  }
-};
-
-// Starts `program` with the arguments (UTF-8), standard error into `error_file` when given.
-Process start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& error_file = {}) {
-  std::wstring command_line = quoted(program.wstring());
-  for (const auto& argument : arguments) command_line += L" " + quoted(wide(argument));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  HANDLE error = nullptr;
-  if (!error_file.empty()) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    error = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = error;
-  }
-  PROCESS_INFORMATION info{};
-  Process process;
-  if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, error != nullptr, 0, nullptr, nullptr,
-                     &startup, &info)) {
-    CloseHandle(info.hThread);
-    process.handle = info.hProcess;
-  }
-  if (error != nullptr) CloseHandle(error);
-  return process;
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines_of(const fs::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream in(read_file(file));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-int top_level_windows(const wchar_t* window_class) {
-  int count = 0;
-  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, window_class, nullptr)) != nullptr;) ++count;
-  return count;
-}
 
 struct State {
   long x = 0, y = 0, width = 0, height = 0;
@@ -136,6 +65,24 @@ class ProbeTest : public ::testing::Test {
     testing::set_env("TOVRA_PROBE_LOG", log_.string());
   }
 
+  // A probe that a failed case left running would take every later launch
+  // of the tests as its own.
+  void TearDown() override {
+    for (HANDLE running : started_)
+      if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) TerminateProcess(running, 99);
+    for (HANDLE running : started_) CloseHandle(running);
+    started_.clear();
+  }
+
+  static Process launch(const std::vector<std::string>& arguments) {
+    Process running = start(probe_, arguments);
+    HANDLE own = nullptr;
+    if (running.handle != nullptr &&
+        DuplicateHandle(GetCurrentProcess(), running.handle, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      started_.push_back(own);
+    return running;
+  }
+
   // The log line that starts with `prefix`, the n-th such line counted from 0.
   static std::optional<std::string> logged(const std::string& prefix, std::size_t n = 0) {
     for (const auto& line : lines_of(log_))
@@ -146,10 +93,11 @@ class ProbeTest : public ::testing::Test {
   // A later launch with the arguments: it must end with status 0.
   static void hand_over(const std::vector<std::string>& arguments) {
     const std::size_t windows_before = static_cast<std::size_t>(top_level_windows(L"TovraWindow"));
-    Process later = start(probe_, arguments);
+    Process later = launch(arguments);
     ASSERT_NE(later.handle, nullptr);
     EXPECT_EQ(later.wait(), 0) << "the later launch did not end with status 0";
-    EXPECT_EQ(static_cast<std::size_t>(top_level_windows(L"TovraWindow")), windows_before)
+    // Fewer when the command handed over closed the running window already.
+    EXPECT_LE(static_cast<std::size_t>(top_level_windows(L"TovraWindow")), windows_before)
         << "the later launch made a window";
   }
 
@@ -163,6 +111,7 @@ class ProbeTest : public ::testing::Test {
     return parse_state(line.value_or(""));
   }
 
+  static inline std::vector<HANDLE> started_;
   static inline fs::path roaming_;
   static inline fs::path log_;
   static inline const fs::path probe_ = program_dir() / TOVRA_PROBE;
@@ -172,7 +121,7 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
   const fs::path state_file = roaming_ / "com.tovra.desktop" / ".window-state.json";
   fs::remove(state_file);  // a first start
   fs::remove(log_);
-  Process first = start(probe_, {});
+  Process first = launch({});
   ASSERT_NE(first.handle, nullptr);
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   const State opened = parse_state(*logged("ready "));
@@ -193,6 +142,16 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
   const RECT work = primary_work_area();
   EXPECT_EQ(opened.x, work.left + (work.right - work.left - opened.width) / 2);
   EXPECT_EQ(opened.y, work.top + (work.bottom - work.top - opened.height) / 2);
+  // Before any view covers it, the window shows the connection page's dark
+  // colour, not the system's white; and it never paints over its children.
+  EXPECT_NE(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CLIPCHILDREN, 0);
+  COLORREF shown = 0;
+  EXPECT_TRUE(wait_for([&] {
+    HDC screen = GetDC(nullptr);
+    shown = GetPixel(screen, (outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    return shown == RGB(0x0d, 0x10, 0x26);
+  })) << std::hex << shown;
 
   // The minimum size holds against a smaller request.
   const State shrunk = command("shrink");
@@ -235,7 +194,7 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
 
   // The next start puts the window back there.
   fs::remove(log_);
-  Process again = start(probe_, {});
+  Process again = launch({});
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   const State restored = parse_state(*logged("ready "));
   EXPECT_EQ(restored.x, 40);
@@ -249,7 +208,7 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
   window::WindowRecord away{1000, 700, 30000, 30000, 30000, 30000, false, true, true, false};
   ASSERT_TRUE(window::save_window_state(state_file, {{"main", away}}).ok());
   fs::remove(log_);
-  Process third = start(probe_, {});
+  Process third = launch({});
   ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
   const State guarded = parse_state(*logged("ready "));
   EXPECT_EQ(guarded.width, 1000);
@@ -259,6 +218,35 @@ TEST_F(ProbeTest, MainWindowCommandsHandOffAndWindowState) {
   command("close");
   EXPECT_EQ(third.wait(), 0);
   fs::remove(state_file);
+}
+
+// An instance that runs elevated made the mutex of the name with a
+// security descriptor that launches at the ordinary level may not open:
+// CreateMutexW answers ERROR_ACCESS_DENIED. The name is taken all the same,
+// so a launch hands over to whoever answers for it.
+TEST_F(ProbeTest, ALaunchHandsOverWhereTheMutexIsOutOfItsReach) {
+  const std::wstring name = L"Local\\" + instance_name("com.tovra.desktop");
+  SECURITY_ATTRIBUTES denied{sizeof denied, nullptr, FALSE};
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1,
+                                                                   &denied.lpSecurityDescriptor, nullptr));
+  HANDLE held = CreateMutexW(&denied, FALSE, name.c_str());
+  LocalFree(denied.lpSecurityDescriptor);
+  ASSERT_NE(held, nullptr);
+  HANDLE opened = CreateMutexW(nullptr, FALSE, name.c_str());
+  ASSERT_EQ(opened, nullptr) << "the mutex is not out of reach here";
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  // The first launch finds the name taken and nobody answering for it: it
+  // runs on its own, answering for the name from then on.
+  fs::remove(log_);
+  Process first = launch({});
+  ASSERT_NE(first.handle, nullptr);
+  ASSERT_TRUE(wait_for([] { return logged("ready ").has_value(); })) << read_file(log_);
+  EXPECT_EQ(command("maximize").maximized, 1);
+  command("close");
+  EXPECT_EQ(first.wait(), 0);
+  CloseHandle(held);
+  fs::remove(roaming_ / "com.tovra.desktop" / ".window-state.json");
 }
 
 TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
@@ -273,6 +261,10 @@ TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
 // No registry serves the WebView2 runtime: the real program meets its
 // absence here, after the single-instance guard has let it through.
 TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
+#if TOVRA_WEBVIEW2
+  if (auto runtime = wv2::installed_runtime_version())
+    GTEST_SKIP() << "a WebView2 runtime is installed here (" << *runtime << ")";
+#endif
   const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
   Process program = start(program_dir() / TOVRA_PROGRAM, {}, errors);
   ASSERT_NE(program.handle, nullptr);
@@ -287,56 +279,6 @@ TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
-#ifdef TOVRA_FAKE_ENGINE_PROGRAM
-// The program with the fake engine holds the single-instance guard as
-// tovra.exe would; the real tovra.exe, launched again, hands over before it
-// ever looks for the runtime, and the running window comes to the front.
-TEST(Win32Program, ALaterLaunchHandsOverToTheProgramWithTheFakeEngine) {
-  const fs::path folder = testing::make_temp_dir("win32-fake-engine-");
-  const fs::path log = folder / "engine.log", control = folder / "control";
-  fs::create_directories(control);
-  testing::set_env("TOVRA_FAKE_WEBVIEW2_LOG", log.string());
-  testing::set_env("TOVRA_FAKE_WEBVIEW2_CONTROL", control.string());
-  testing::use_fresh_config_home();
-  Process running = start(program_dir() / TOVRA_FAKE_ENGINE_PROGRAM, {});
-  testing::unset_env("TOVRA_FAKE_WEBVIEW2_LOG");
-  testing::unset_env("TOVRA_FAKE_WEBVIEW2_CONTROL");
-  ASSERT_NE(running.handle, nullptr);
-  auto focused = [&] {
-    const std::vector<std::string> lines = lines_of(log);
-    return std::count(lines.begin(), lines.end(), std::string("view2\tMoveFocus\t0"));
-  };
-  ASSERT_TRUE(wait_for([&] { return focused() == 1; })) << read_file(log);
-  const std::vector<std::string> lines = lines_of(log);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "view2\tNavigate\thttp://tovra.localhost/index.html"), lines.end());
-
-  // A command file: the page starts a navigation to a web app page, which
-  // the program lets through and the fake "loads"; the file is then gone.
-  const std::string page = std::string(TOVRA_FAKE_ENGINE_WEB_URL) + "/inicio";
-  std::ofstream(control / "1.cmd") << "navigate-start view2 " << page << "\r\nno-such-command\n";
-  auto has_line = [&](const std::string& wanted) {
-    const std::vector<std::string> now = lines_of(log);
-    return std::find(now.begin(), now.end(), wanted) != now.end();
-  };
-  EXPECT_TRUE(wait_for([&] { return has_line("view2\tNavigationCompleted\t" + page + "\tsuccess"); })) << read_file(log);
-  EXPECT_TRUE(wait_for([&] { return has_line("control\tunknown\tno-such-command"); })) << read_file(log);
-  EXPECT_FALSE(fs::exists(control / "1.cmd"));
-
-  const fs::path errors = testing::make_temp_dir("win32-program-") / "stderr.txt";
-  Process later = start(program_dir() / TOVRA_PROGRAM, {"tovra://auth?code=x"}, errors);
-  ASSERT_NE(later.handle, nullptr);
-  EXPECT_EQ(later.wait(), 0);
-  EXPECT_EQ(read_file(errors), "");
-  EXPECT_EQ(top_level_windows(L"TovraWindow"), 1);
-  // show_main_window focuses the content view again.
-  EXPECT_TRUE(wait_for([&] { return focused() == 2; })) << read_file(log);
-
-  HWND window = FindWindowW(L"TovraWindow", nullptr);
-  ASSERT_NE(window, nullptr);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(running.wait(), 0);
-}
-#endif
 
 }  // namespace
 }  // namespace tovra::shell::win32

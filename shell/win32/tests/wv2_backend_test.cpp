@@ -1,9 +1,7 @@
 // The WebView2 backend's wiring, against the fake engine: the program runs
 // as it does in tovra.exe (its setup, permission table, page store and
 // rules) in a real Win32 window under Wine, and the cases raise the engine's
-// events on its two views. The cases run inside the program's setup step,
-// once the window and both views exist; the process's own message loop ends
-// when they are done.
+// events on its two views (wv2_test_program.h).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,40 +14,27 @@
 #include <vector>
 
 #include "app/layout_views.h"
-#include "app/run.h"
-#include "app/web_url.h"
 #include "config/page_store.h"
 #include "fake_webview2.h"
 #include "signin/pending_login.h"
-#include "tovra/shell/services.h"
 #include "tovra/testing/system.h"
-#include "win32.app.h"
-#include "wv2.environment.h"
+#include "wv2_test_program.h"
 
 namespace tovra::shell::wv2 {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::eventually;
+using harness::launched;
+using harness::main_window;
+using harness::program;
+using harness::web;
 
-// The opener the program reaches: it records the addresses instead of
-// starting the desktop's browser.
-class RecordingOpener final : public Opener {
- public:
-  Status initialize(App&, const LaunchContext&) override { return {}; }
-  Status open(std::string_view address) override {
-    opened.emplace_back(address);
-    return {};
-  }
-  std::vector<std::string> opened;
-};
-
-App* program = nullptr;
-RecordingOpener* opener = nullptr;
-
-fake::View& view(int n) { return *fake::views().at(static_cast<std::size_t>(n - 1)); }
-fake::View& title_bar() { return view(1); }
-fake::View& content() { return view(2); }
-HWND main_window() { return content().parent(); }
+// The fake engine's view behind a view of the program: the one made last
+// for it, should the engine have been started again.
+fake::View& view_of(const char* label) { return *dynamic_cast<fake::View*>(harness::core(label)); }
+fake::View& title_bar() { return view_of("titlebar"); }
+fake::View& content() { return view_of("main"); }
 
 std::vector<std::string> calls_starting(const std::string& prefix) {
   std::vector<std::string> found;
@@ -58,16 +43,10 @@ std::vector<std::string> calls_starting(const std::string& prefix) {
   return found;
 }
 
-// The machine may be slow and shared: conditions that wait on the window
-// manager are polled for up to 30 s, running the message loop meanwhile.
-bool eventually(const std::function<bool()>& condition) {
-  const ULONGLONG deadline = GetTickCount64() + 30000;
-  for (;;) {
-    fake::settle();
-    if (condition()) return true;
-    if (GetTickCount64() > deadline) return false;
-    Sleep(50);
-  }
+std::vector<std::string> launched_addresses() {
+  std::vector<std::string> addresses;
+  for (const auto& launch : launched()) addresses.push_back(launch.address);
+  return addresses;
 }
 
 RECT rect(LONG x, LONG y, LONG width, LONG height) { return RECT{x, y, x + width, y + height}; }
@@ -76,8 +55,6 @@ std::string text(const RECT& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
          std::to_string(r.bottom - r.top);
 }
-
-std::string web(const std::string& path) { return web_url().origin().serialize() + path; }
 
 // The window as the layout sees it, at another scale factor: Wine reports
 // the build machine's 96 DPI for every window.
@@ -115,26 +92,26 @@ class ScaledWindow final : public Window {
 };
 
 TEST(Wv2Environment, OneEnvironmentWithTheBrowserArgumentsAndTheUserDataFolder) {
+  TOVRA_FAKE_ENGINE_ONLY();
   auto created = calls_starting("environment\tCreateCoreWebView2EnvironmentWithOptions\t");
-  ASSERT_EQ(created.size(), 1u);
+  ASSERT_FALSE(created.empty());
   EXPECT_EQ(created[0],
             "environment\tCreateCoreWebView2EnvironmentWithOptions\t--disable-features=msWebOOUI,msPdfOOUI,"
             "msSmartScreenProtection --force_high_performance_gpu --autoplay-policy=no-user-gesture-required\t" +
                 fs::path(std::getenv("LOCALAPPDATA")).string() + "\\com.tovra.desktop");
-  ASSERT_EQ(fake::views().size(), 2u);
   EXPECT_EQ(title_bar().parent(), content().parent());
   EXPECT_NE(GetAncestor(main_window(), GA_ROOT), nullptr);
 }
 
 TEST(Wv2Views, TakeTheirOptionsAndFirstPages) {
-  EXPECT_EQ(title_bar().web_messages_enabled(), true);
-  EXPECT_EQ(content().web_messages_enabled(), false);
-  EXPECT_EQ(title_bar().browser_keys_enabled(), false);
-  EXPECT_EQ(content().browser_keys_enabled(), true);
+  TOVRA_FAKE_ENGINE_ONLY();
+  EXPECT_EQ(title_bar().setting("IsWebMessageEnabled"), true);
+  EXPECT_EQ(content().setting("IsWebMessageEnabled"), false);
   EXPECT_EQ(title_bar().external_drop_allowed(), false);
   EXPECT_EQ(content().external_drop_allowed(), false);
   EXPECT_TRUE(title_bar().visible());
   EXPECT_TRUE(content().visible());
+  // The setup's own views, the engine's first two.
   EXPECT_EQ(calls_starting("view1\tNavigate\t").front(), "view1\tNavigate\thttp://tovra.localhost/titlebar.html");
   EXPECT_EQ(calls_starting("view2\tNavigate\t").front(), "view2\tNavigate\thttp://tovra.localhost/index.html");
   for (fake::View* v : fake::views())
@@ -142,6 +119,7 @@ TEST(Wv2Views, TakeTheirOptionsAndFirstPages) {
 }
 
 TEST(Wv2Views, BridgeScriptInTheContentViewsTopLevelDocumentOnly) {
+  TOVRA_FAKE_ENGINE_ONLY();
   auto scripts = content().scripts();
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0].rfind("if (window === window.top) {\nwindow.__TOVRA_DESKTOP__ = Object.freeze({ version: ", 0), 0u)
@@ -157,7 +135,8 @@ TEST(Wv2Views, BridgeScriptInTheContentViewsTopLevelDocumentOnly) {
 }
 
 TEST(Wv2Layout, BothControllersTakeTheirBoundsFromTheLayout) {
-  auto* window = program->window("main");
+  TOVRA_FAKE_ENGINE_ONLY();
+  auto* window = program().window("main");
   ASSERT_NE(window, nullptr);
   auto size = window->inner_size();
   ASSERT_TRUE(size.ok());
@@ -168,7 +147,7 @@ TEST(Wv2Layout, BothControllersTakeTheirBoundsFromTheLayout) {
   };
   for (Case c : {Case{1.0, 32}, Case{1.5, 48}}) {
     ScaledWindow scaled(*window, c.scale);
-    layout_views(scaled, *program->webview("titlebar"), *program->webview("main"));
+    layout_views(scaled, *program().webview("titlebar"), *program().webview("main"));
     EXPECT_TRUE(same(title_bar().bounds(), rect(0, 0, w, c.bar))) << c.scale << ": " << text(title_bar().bounds());
     EXPECT_TRUE(same(content().bounds(), rect(0, c.bar, w, h - c.bar))) << c.scale << ": " << text(content().bounds());
   }
@@ -183,48 +162,70 @@ TEST(Wv2Layout, BothControllersTakeTheirBoundsFromTheLayout) {
   EXPECT_TRUE(eventually(laid_out)) << text(title_bar().bounds()) << " " << text(content().bounds());
 
   // A move is told to both controllers, whose bounds stay relative to the window.
-  const std::size_t told = calls_starting("view1\tNotifyParentWindowPositionChanged").size() +
-                           calls_starting("view2\tNotifyParentWindowPositionChanged").size();
+  const std::size_t told = calls_starting(title_bar().name() + "\tNotifyParentWindowPositionChanged").size() +
+                           calls_starting(content().name() + "\tNotifyParentWindowPositionChanged").size();
   auto from = window->outer_position();
   ASSERT_TRUE(from.ok());
   const PhysicalPosition to{from->x == 60 ? 100 : 60, from->y == 50 ? 90 : 50};
   ASSERT_TRUE(window->set_position(to).ok());
   EXPECT_TRUE(eventually([&] {
-    return calls_starting("view1\tNotifyParentWindowPositionChanged").size() +
-               calls_starting("view2\tNotifyParentWindowPositionChanged").size() >=
+    return calls_starting(title_bar().name() + "\tNotifyParentWindowPositionChanged").size() +
+               calls_starting(content().name() + "\tNotifyParentWindowPositionChanged").size() >=
            told + 2;
   }));
   EXPECT_TRUE(same(title_bar().bounds(), rect(0, 0, static_cast<LONG>(target.width), 32)));
 }
 
 TEST(Wv2Navigation, AnotherSiteIsCancelledAndGoesToTheBrowser) {
-  opener->opened.clear();
+  TOVRA_FAKE_ENGINE_ONLY();
+  launched().clear();
   EXPECT_FALSE(content().start_navigation("https://elsewhere.example/page?x=1"));
-  EXPECT_EQ(opener->opened, std::vector<std::string>{"https://elsewhere.example/page?x=1"});
+  fake::settle();
+  EXPECT_EQ(launched_addresses(), std::vector<std::string>{"https://elsewhere.example/page?x=1"});
   // http on the local page host's name, but another port: another site.
   EXPECT_FALSE(content().start_navigation("http://tovra.localhost:8080/index.html"));
   // The web app and the local pages stay.
   EXPECT_TRUE(content().start_navigation(web("/inicio")));
   EXPECT_TRUE(content().start_navigation("http://tovra.localhost/index.html"));
-  EXPECT_EQ(opener->opened.size(), 2u);
+  fake::settle();
+  EXPECT_EQ(launched().size(), 2u);
+}
+
+// The engine waits for its handlers, and the system's opener may run a
+// message loop and take seconds: the browser is started once the engine's
+// handler has returned.
+TEST(Wv2Navigation, TheBrowserIsStartedAfterTheEnginesHandlerHasReturned) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  launched().clear();
+  EXPECT_FALSE(content().start_navigation("https://elsewhere.example/a"));
+  EXPECT_TRUE(content().request_new_window("https://elsewhere.example/b"));
+  EXPECT_TRUE(launched().empty());
+  fake::settle();
+  ASSERT_EQ(launched_addresses(), (std::vector<std::string>{"https://elsewhere.example/a", "https://elsewhere.example/b"}));
+  for (const auto& launch : launched()) EXPECT_FALSE(launch.inside_engine_handler) << launch.address;
 }
 
 TEST(Wv2Navigation, TheSignInHostStartsTheDesktopSignIn) {
-  opener->opened.clear();
-  (void)program->state<signin::PendingLogin>().take();
+  TOVRA_FAKE_ENGINE_ONLY();
+  launched().clear();
+  (void)program().state<signin::PendingLogin>().take();
   EXPECT_FALSE(content().start_navigation("https://accounts.google.com/o/oauth2/v2/auth?client_id=x"));
-  ASSERT_EQ(opener->opened.size(), 1u);
-  EXPECT_EQ(opener->opened[0].rfind(web("/desktop/login?challenge="), 0), 0u) << opener->opened[0];
-  EXPECT_TRUE(program->state<signin::PendingLogin>().take().has_value());
+  fake::settle();
+  ASSERT_EQ(launched().size(), 1u);
+  EXPECT_EQ(launched()[0].address.rfind(web("/desktop/login?challenge="), 0), 0u) << launched()[0].address;
+  EXPECT_TRUE(program().state<signin::PendingLogin>().take().has_value());
 }
 
 TEST(Wv2Navigation, NewWindowsAreHandledWithoutAWindowAndGoToTheBrowser) {
-  opener->opened.clear();
+  TOVRA_FAKE_ENGINE_ONLY();
+  launched().clear();
   EXPECT_TRUE(content().request_new_window("https://elsewhere.example/popup"));
-  EXPECT_EQ(opener->opened, std::vector<std::string>{"https://elsewhere.example/popup"});
+  fake::settle();
+  EXPECT_EQ(launched_addresses(), std::vector<std::string>{"https://elsewhere.example/popup"});
 }
 
 TEST(Wv2PageLoads, NetworkStatusesOnAWebAppPageLeadToTheConnectionPage) {
+  TOVRA_FAKE_ENGINE_ONLY();
   const std::string page = web("/tablero?vista=1#arriba");
   const std::string fallback = "http://tovra.localhost/index.html?volver=" + url::form_urlencode(page);
   struct Case {
@@ -242,13 +243,13 @@ TEST(Wv2PageLoads, NetworkStatusesOnAWebAppPageLeadToTheConnectionPage) {
                  Case{COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, false},
                  Case{COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, false}}) {
     ASSERT_TRUE(content().begin_navigation(page));
-    const std::size_t before = calls_starting("view2\tNavigate\t").size();
+    const std::size_t before = calls_starting(content().name() + "\tNavigate\t").size();
     content().fail_navigation(page, c.status);
     fake::settle();
-    auto navigations = calls_starting("view2\tNavigate\t");
+    auto navigations = calls_starting(content().name() + "\tNavigate\t");
     if (c.falls_back) {
       ASSERT_EQ(navigations.size(), before + 1) << c.status;
-      EXPECT_EQ(navigations.back(), "view2\tNavigate\t" + fallback) << c.status;
+      EXPECT_EQ(navigations.back(), content().name() + "\tNavigate\t" + fallback) << c.status;
       EXPECT_EQ(content().source(), fallback) << c.status;
     } else {
       EXPECT_EQ(navigations.size(), before) << c.status;
@@ -256,13 +257,14 @@ TEST(Wv2PageLoads, NetworkStatusesOnAWebAppPageLeadToTheConnectionPage) {
     }
   }
   // Another site failing, or a local page: left alone.
-  const std::size_t before = calls_starting("view2\tNavigate\t").size();
+  const std::size_t before = calls_starting(content().name() + "\tNavigate\t").size();
   content().fail_navigation("http://tovra.localhost/index.html", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
   fake::settle();
-  EXPECT_EQ(calls_starting("view2\tNavigate\t").size(), before);
+  EXPECT_EQ(calls_starting(content().name() + "\tNavigate\t").size(), before);
 }
 
 TEST(Wv2LocalPages, TheStoredPageWithItsHeaders) {
+  TOVRA_FAKE_ENGINE_ONLY();
   auto answer = content().request_resource("http://tovra.localhost/index.html?volver=x");
   ASSERT_TRUE(answer.answered);
   EXPECT_EQ(answer.status, 200);
@@ -276,6 +278,7 @@ TEST(Wv2LocalPages, TheStoredPageWithItsHeaders) {
 }
 
 TEST(Wv2CommandBridge, TheTitleBarsLocalPageMinimizesTheContentViewIsRefused) {
+  TOVRA_FAKE_ENGINE_ONLY();
   const std::string call = R"({"tovraIpc":true,"id":7,"cmd":"minimize","args":{}})";
   ASSERT_FALSE(IsIconic(main_window()));
 
@@ -301,6 +304,7 @@ TEST(Wv2CommandBridge, TheTitleBarsLocalPageMinimizesTheContentViewIsRefused) {
 }
 
 TEST(Wv2Requests, DownloadsOnlyFromTheWebAppsTopLevelNavigationUnderAFreeName) {
+  TOVRA_FAKE_ENGINE_ONLY();
   const fs::path folder = testing::make_temp_dir("wv2-downloads-");
   std::ofstream(folder / "informe.csv") << "already here";
   const std::string proposed = (folder / "informe.csv").string();
@@ -331,6 +335,7 @@ TEST(Wv2Requests, DownloadsOnlyFromTheWebAppsTopLevelNavigationUnderAFreeName) {
 }
 
 TEST(Wv2Requests, PermissionsAreRefusedCredentialsOnlyForTheWebApp) {
+  TOVRA_FAKE_ENGINE_ONLY();
   EXPECT_EQ(content().request_permission(web("/"), COREWEBVIEW2_PERMISSION_KIND_CAMERA),
             COREWEBVIEW2_PERMISSION_STATE_DENY);
   EXPECT_EQ(title_bar().request_permission("http://tovra.localhost/titlebar.html",
@@ -341,62 +346,52 @@ TEST(Wv2Requests, PermissionsAreRefusedCredentialsOnlyForTheWebApp) {
   EXPECT_TRUE(title_bar().request_basic_authentication(web("/privado")));
 }
 
-TEST(Wv2Navigation, ASecretAddressIsLoadedWithoutCachingAndTheCacheCleared) {
+TEST(Wv2Navigation, ASecretAddressIsLoadedWithoutCachingAndItsVisitCleared) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  const std::string view = content().name();
   auto session = url::Url::parse(web("/api/desktop/session?code=c&verifier=v"));
   ASSERT_TRUE(session.ok());
-  const std::size_t clears = calls_starting("view2\tClearBrowsingData\t").size();
-  ASSERT_TRUE(program->webview("main")->navigate(*session, AddressSecrecy::secret).ok());
+  const std::size_t clears = calls_starting(view + "\tClearBrowsingData\t").size();
+  ASSERT_TRUE(program().webview("main")->navigate(*session, AddressSecrecy::secret).ok());
   fake::settle();
-  auto requests = calls_starting("view2\tNavigateWithWebResourceRequest\t");
+  auto requests = calls_starting(view + "\tNavigateWithWebResourceRequest\t");
   ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.back(), "view2\tNavigateWithWebResourceRequest\t" + session->href() + "\tCache-Control: no-store");
-  auto cleared = calls_starting("view2\tClearBrowsingData\t");
+  EXPECT_EQ(requests.back(), view + "\tNavigateWithWebResourceRequest\t" + session->href() + "\tCache-Control: no-store");
+  auto cleared = calls_starting(view + "\tClearBrowsingData\t");
   ASSERT_GT(cleared.size(), clears);
-  EXPECT_EQ(cleared.back(), "view2\tClearBrowsingData\t256");  // the disk cache
+  // The disk cache and the history (0x100 | 0x1000).
+  EXPECT_EQ(cleared.back(), view + "\tClearBrowsingData\t4352\twith a completion handler");
   // Once more as the next page starts, and then no more.
   EXPECT_TRUE(content().start_navigation(web("/inicio")));
-  EXPECT_EQ(calls_starting("view2\tClearBrowsingData\t").size(), cleared.size() + 1);
+  EXPECT_EQ(calls_starting(view + "\tClearBrowsingData\t").size(), cleared.size() + 1);
   EXPECT_TRUE(content().start_navigation(web("/otra")));
-  EXPECT_EQ(calls_starting("view2\tClearBrowsingData\t").size(), cleared.size() + 1);
+  EXPECT_EQ(calls_starting(view + "\tClearBrowsingData\t").size(), cleared.size() + 1);
+}
+
+// The session address answers with a redirect: the engine raises the start
+// again with the same navigation id, and the page it leads to came from the
+// secret address all the same.
+TEST(Wv2Navigation, ARedirectKeepsTheSecretMarkOfItsNavigation) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  const std::string view = content().name();
+  auto session = url::Url::parse(web("/api/desktop/session?code=c2&verifier=v2"));
+  ASSERT_TRUE(session.ok());
+  content().redirect_to(session->href(), web("/inicio?bienvenida=1"));
+  const std::size_t clears = calls_starting(view + "\tClearBrowsingData\t").size();
+  ASSERT_TRUE(program().webview("main")->navigate(*session, AddressSecrecy::secret).ok());
+  ASSERT_TRUE(eventually([] { return content().source() == web("/inicio?bienvenida=1"); }));
+  EXPECT_EQ(calls_starting(view + "\tClearBrowsingData\t").size(), clears + 1);
+
+  // Its page's process ends: the connection page comes back without that
+  // page as its return target, as for any page a secret led to.
+  const std::size_t navigations = calls_starting(view + "\tNavigate\t").size();
+  content().end_render_process();
+  fake::settle();
+  auto after = calls_starting(view + "\tNavigate\t");
+  ASSERT_EQ(after.size(), navigations + 1);
+  EXPECT_EQ(after.back().rfind(view + "\tNavigate\thttp://tovra.localhost/index.html", 0), 0u) << after.back();
+  EXPECT_EQ(after.back().find("volver="), std::string::npos) << after.back();
 }
 
 }  // namespace
 }  // namespace tovra::shell::wv2
-
-int main(int argc, char** argv) {
-  using namespace tovra;
-  ::testing::InitGoogleTest(&argc, argv);
-  // As the program's manifest and start do.
-  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  tovra::testing::use_fresh_config_home();
-  shell::wv2::use_engine(&shell::wv2::fake::create_environment);
-
-  auto startup = build_startup();
-  if (!startup) return 2;
-  shell::AppParts parts = make_app_builder(*startup).take();
-  // Without the single-instance guard (another program of the tests may
-  // run), with the recording opener.
-  parts.services.erase(parts.services.begin());
-  for (auto& service : parts.services)
-    if (dynamic_cast<shell::Opener*>(service.get())) {
-      auto recording = std::make_unique<shell::wv2::RecordingOpener>();
-      shell::wv2::opener = recording.get();
-      service = std::move(recording);
-    }
-  int result = 1;
-  parts.setup = [program_setup = std::move(parts.setup), &result](shell::App& app) -> Status {
-    if (auto status = program_setup(app); !status) return status;
-    shell::wv2::program = &app;
-    shell::wv2::fake::settle();
-    result = RUN_ALL_TESTS();
-    if (auto* window = app.window("main")) (void)window->close();
-    return {};
-  };
-  shell::win32::Win32ShellApp app(std::move(parts), app_identity(startup->config), {{"wv2_backend_tests"}, ""});
-  auto status = app.run();
-  if (!status) {
-    std::fprintf(stderr, "%s\n", status.error().c_str());
-    return 1;
-  }
-  return result;
-}

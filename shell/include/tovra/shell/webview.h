@@ -137,6 +137,8 @@ struct WebViewOptions {
   // where the engine tells: WebKitGTK never hands Alt+Left and Alt+Right
   // back, so there they act before the page sees them.
   bool browser_keys = false;
+  // The engine's own menu on a right press (back, reload, inspect...).
+  bool context_menu = true;
   LogicalPosition position;
   LogicalSize size{1, 1};
   // Called for every top-level navigation before its page replaces the
