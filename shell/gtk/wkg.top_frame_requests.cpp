@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gtk.ptr.h"
+#include "wkg.user_scripts.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -67,16 +68,6 @@ constexpr const char* kRelay = R"JS((() => {
   });
 })();)JS";
 
-void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
-  WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
-
 std::optional<RequestKind> kind_of(const std::string& name) {
   if (name == "media") return RequestKind::media;
   if (name == "notification") return RequestKind::notification;
@@ -89,8 +80,8 @@ std::optional<RequestKind> kind_of(const std::string& name) {
 TopFrameRequests::TopFrameRequests(WebKitUserContentManager* manager) : manager_(manager) {
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   g_signal_connect(manager_, "script-message-received::tovraRequest", G_CALLBACK(on_message), this);
-  add_script(manager_, kWrapper, nullptr);
-  add_script(manager_, kRelay, kWorld);
+  add_top_frame_script(manager_, kWrapper, nullptr);
+  add_top_frame_script(manager_, kRelay, kWorld);
 }
 
 TopFrameRequests::~TopFrameRequests() { g_signal_handlers_disconnect_by_data(manager_, this); }

@@ -15,6 +15,7 @@
 #include "wkg.load_error.h"
 #include "wkg.preconnect.h"
 #include "wkg.spelling.h"
+#include "wkg.user_scripts.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -57,13 +58,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
       on_page_load_(options.on_page_load),
       guard_(options.on_navigation ? options.top_level_origins : std::vector<std::string>{}) {
   content_ = adopt(webkit_user_content_manager_new());
-  for (const std::string& source : options.main_frame_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), script);
-    webkit_user_script_unref(script);
-  }
+  for (const std::string& source : options.main_frame_scripts) add_top_frame_script(content_.get(), source.c_str());
   if (on_navigation_) links_ = std::make_unique<TopFrameLinks>(content_.get());
   if (options.command_bridge)
     bridge_ = std::make_unique<CommandBridge>(
