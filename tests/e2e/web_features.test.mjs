@@ -22,6 +22,7 @@ import { run } from './lib/process.mjs';
 
 const OTHER = `http://localhost:${testPort}`;
 let display, bus, notices, web, home, app, windowId;
+let clicks = 0;  // the commands armed for a click so far
 const commands = [];
 
 const WEB_APP_PAGE = `<!doctype html><meta charset="utf-8"><title>Web app</title>
@@ -74,7 +75,7 @@ pad.addEventListener('click', () => { if (armed) { const c = armed; armed = null
 async function poll() {
   try {
     const c = await (await fetch('/command', { method: 'POST' })).json();
-    if (c && c.click) armed = c; else if (c) actions[c.do](c);
+    if (c && c.click) { armed = c; report('armed', { do: c.do }); } else if (c) actions[c.do](c);
   } catch {}
   setTimeout(poll, 100);
 }
@@ -88,7 +89,11 @@ const FRAME_PAGE = `<!doctype html><meta charset="utf-8"><title>Frame</title><sc
 const report = (value) => fetch('/report/frame', { method: 'POST', body: JSON.stringify({ origin: location.origin, ...value }) });
 (async () => {
   const result = { permission: window.Notification ? Notification.permission : 'none' };
-  try { const n = new Notification('del marco'); n.onerror = () => report({ notification: 'error' }); } catch (e) { result.notification = e.name; }
+  // What became of the notification: the engine closes a refused one at once.
+  try {
+    const n = new Notification('del marco');
+    for (const event of ['show', 'close', 'error']) n.addEventListener(event, () => report({ notification: event }));
+  } catch (e) { report({ notification: e.name }); }
   try { await navigator.mediaDevices.getUserMedia({ video: true }); result.camera = 'granted'; } catch (e) { result.camera = e.name; }
   report(result);
 })();
@@ -129,8 +134,11 @@ async function reportAfter(name, count, what) {
   return web.reports(name)[count];
 }
 
-// Clicks the middle of the content view, which arms nothing by itself.
+// Clicks the middle of the content view once the page has armed the command
+// it was given last: the click runs it.
 async function clickPage() {
+  await until(() => web.reports('armed').length > clicks, 'the page armed for a click', 20000);
+  clicks += 1;
   const g = await geometry(display, windowId);
   await run('xdotool', ['windowactivate', '--sync', windowId, 'mousemove', String(g.x + g.width / 2),
     String(g.y + g.height / 2), 'click', '1'], { env: display.env });
@@ -192,13 +200,23 @@ test('frames get no notifications and no camera, of the web app\'s origin or ano
   onDisplay(display, 'frames', async () => {
     const before = notifies().length;
     commands.push({ do: 'frame', src: '/frame' }, { do: 'frame', src: `${OTHER}/frame`, allow: 'camera' });
-    await until(() => web.reports('frame').filter((r) => r.camera).length >= 2, 'both frames reporting', 20000);
-    const byOrigin = Object.fromEntries(web.reports('frame').filter((r) => r.camera).map((r) => [r.origin, r]));
+    const fromFrames = () => web.reports('frame');
+    await until(() => [web.origin, OTHER].every((origin) => fromFrames().some((r) => r.origin === origin && r.camera) &&
+      fromFrames().some((r) => r.origin === origin && r.notification)), 'both frames reporting', 20000);
+    const byOrigin = Object.fromEntries(fromFrames().filter((r) => r.camera).map((r) => [r.origin, r]));
     assert.equal(byOrigin[web.origin].camera, 'NotAllowedError');
     assert.equal(byOrigin[OTHER].camera, 'NotAllowedError');
     assert.equal(byOrigin[OTHER].permission, 'default');
-    await delay(1000);  // a late notification would show by now
-    assert.equal(notifies().length, before, JSON.stringify(notifies()));
+    const outcome = (origin) => fromFrames().find((r) => r.origin === origin && r.notification).notification;
+    // The program closes the one of the web app's origin as the engine shows
+    // it; the engine refuses the other origin's itself (never granted).
+    assert.equal(outcome(web.origin), 'close');
+    assert.equal(outcome(OTHER), 'error');
+    // The page's own notification, made after the frames' were refused, is
+    // the only one on the bus since: nothing of the frames went before it.
+    commands.push({ do: 'notify', title: 'Marca', body: 'después de los marcos' });
+    await until(() => notifies().some((n) => n.summary === 'Marca'), "the page's notification after the frames", 20000);
+    assert.deepEqual(notifies().slice(before).map((n) => n.summary), ['Marca']);
     assert.match(stderrText(), /refused notifications to a document the engine does not name: not the web app's top-level page/);
     assert.match(stderrText(), /refused the camera to a document the engine does not name/);
     assert.equal((await run('xdotool', ['search', '--name', '^Tovra quiere'], { env: display.env })).stdout.trim(), '',
@@ -243,7 +261,6 @@ test('sharing the screen asks too, after a click', () =>
   onDisplay(display, 'screen', async () => {
     await freshDocument();
     commands.push({ do: 'media', display: true, constraints: { video: true }, click: true });
-    await delay(500);
     await clickPage();
     await answer('Tovra quiere compartir tu pantalla', true);
     assert.deepEqual(await reportAfter('media', 2, 'the screen'), { tracks: ['video'] });
@@ -259,12 +276,10 @@ test("the clipboard: written after a click, read by the web app's page", () =>
     await until(async () => (await run('xclip', ['-selection', 'clipboard', '-o', '-t', 'text/plain;charset=utf-8'], { env: display.env })).stdout ===
       'copiado en otro programa', 'the other program owning the clipboard');
     commands.push({ do: 'read', click: true });
-    await delay(500);
     await clickPage();
     assert.deepEqual(await reportAfter('clipboard', 0, 'the read'), { text: 'copiado en otro programa' });
     owner.kill('SIGTERM');
     commands.push({ do: 'write', text: 'con clic', click: true });
-    await delay(500);
     await clickPage();
     assert.deepEqual(await reportAfter('written', 1, 'a write after a click'), { ok: true });
     const pasted = await run('xclip', ['-selection', 'clipboard', '-o'], { env: display.env });
@@ -275,7 +290,6 @@ async function fullScreenRoundTrip(name) {
   const earlier = { geometry: await geometry(display, windowId), state: await wmState(display, windowId) };
   const count = web.reports('fullscreen').length;
   commands.push({ do: 'fullscreen', click: true });
-  await delay(500);
   await clickPage();
   assert.equal((await reportAfter('fullscreen', count, `${name}: full screen`)).on, true);
   await until(async () => (await wmState(display, windowId)).includes('_NET_WM_STATE_FULLSCREEN'), 'the window full screen');
