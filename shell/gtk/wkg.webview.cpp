@@ -99,6 +99,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   if (options.background) paint_background(v, *options.background);
   if (options.browser_keys) bind_browser_keys(v);
   features_ = std::make_unique<ViewFeatures>(v, content_.get(), *this, window_.gtk_window(), options.features);
+  folder_inputs_ = std::make_unique<FolderInputs>(v, content_.get(), window_.gtk_window());
   if (options.spelling_languages) (void)check_spelling(context, options.spelling_languages);
   // WebKitGTK has no control over throttling of hidden views; the engine
   // decides (options.background_throttling has no counterpart here).

@@ -13,6 +13,7 @@
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
 #include "wkg.features.h"
+#include "wkg.folder_inputs.h"
 #include "wkg.top_frame_links.h"
 #include "wkg.process_end.h"
 #include "wkg.top_level_guard.h"
@@ -85,6 +86,7 @@ class WkgWebView final : public WebView {
   bool load_secret_ = false, next_load_secret_ = false;
   std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
   std::unique_ptr<ViewFeatures> features_;        // after view_: gone before it
+  std::unique_ptr<FolderInputs> folder_inputs_;   // after view_: gone before it
 };
 
 }  // namespace tovra::shell::gtk
