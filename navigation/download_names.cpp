@@ -1,11 +1,13 @@
-// File names are bytes on Linux, but a name the user reads must not hide
-// itself, pretend to another extension or point into another folder.
+// One set of rules on every system: a name the user reads must not hide
+// itself, pretend to another extension or point into another folder, and
+// Windows must neither refuse it nor read a device or a stream into it.
 #include "navigation/download_names.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tovra::navigation {
 namespace {
@@ -35,11 +37,47 @@ std::optional<CodePoint> decode(std::string_view text) {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Characters that show nothing or reorder what follows, so that
-// "factura<RLO>fdp.exe" reads as a PDF: dropped.
-bool is_invisible(char32_t c) {
-  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
-         c == 0xFEFF || c == 0x00AD;
+// Characters that Windows refuses in a name (a ":" would name an alternate
+// stream), that end a line, or that look like a slash or a backslash
+// ("informes\u2215junio.pdf" reads as a folder and a file, and some Windows
+// code pages turn the fullwidth ones into real ones): each becomes "_".
+bool is_replaced(char32_t c) {
+  static constexpr std::u32string_view kReplaced = U"<>:\"|?*\u2028\u2029\u2215\u2044\uFF0F\uFF3C";
+  return is_control(c) || kReplaced.find(c) != std::u32string_view::npos;
+}
+
+// Unicode's format characters (general category Cf): they show nothing or
+// reorder what follows, so that "factura<RLO>fdp.exe" reads as a PDF, or tag
+// text that is not seen. Dropped.
+bool is_format(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kFormat[] = {
+      {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+      {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x202A, 0x202E},
+      {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+  };
+  for (const Range& range : kFormat)
+    if (c >= range.first && c <= range.last) return true;
+  return false;
+}
+
+// Windows opens a device for these names, with any extension and with
+// trailing spaces ("nul.txt", "CON .pdf"), in any case.
+bool is_device_name(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
+    return true;
+  if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+  std::string_view digit = std::string_view(base).substr(3);
+  // A digit, or the superscripts one to three, which Windows counts too.
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\u00B9" || digit == "\u00B2" ||
+         digit == "\u00B3";
 }
 
 bool is_trimmed(char c) { return c == '.' || c == ' '; }
@@ -81,9 +119,9 @@ std::string sanitize_file_name(std::string_view suggested) {
       suggested.remove_prefix(1);
       continue;
     }
-    if (is_control(point->value))
+    if (is_replaced(point->value))
       name += '_';
-    else if (!is_invisible(point->value))
+    else if (!is_format(point->value))
       name.append(suggested.substr(0, point->length));
     suggested.remove_prefix(point->length);
   }
@@ -91,6 +129,7 @@ std::string sanitize_file_name(std::string_view suggested) {
   auto first = std::find_if_not(name.begin(), name.end(), is_trimmed);
   auto last = std::find_if_not(name.rbegin(), name.rend(), is_trimmed).base();
   name = first < last ? std::string(first, last) : std::string();
+  if (is_device_name(name)) name.insert(0, 1, '_');
 
   if (name.size() > kMaxFileNameBytes) {
     std::size_t ext = extension_start(name);
@@ -98,6 +137,8 @@ std::string sanitize_file_name(std::string_view suggested) {
     std::string_view stem(name.data(), name.size() - extension.size());
     stem = stem.substr(0, utf8_prefix(stem, kMaxFileNameBytes - extension.size()));
     name = std::string(stem) + std::string(extension);
+    // The cut may leave what Windows would drop from the end.
+    while (!name.empty() && is_trimmed(name.back())) name.pop_back();
   }
   return name.empty() ? std::string(kFallbackFileName) : name;
 }

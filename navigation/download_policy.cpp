@@ -10,12 +10,6 @@
 namespace tovra::navigation {
 namespace {
 
-// The address without its fragment, which a Referer never carries.
-std::string_view without_fragment(const url::Url& address) {
-  std::string_view href = address.href();
-  return href.substr(0, href.find('#'));
-}
-
 // A blob: address counts by the origin that made it; data: has none.
 bool is_web_app_origin(const url::Url& address, const url::Url& web_url) {
   return address.origin() == web_url.origin();
@@ -25,13 +19,11 @@ bool is_web_app_origin(const url::Url& address, const url::Url& web_url) {
 
 DownloadDecision decide_download(const shell::DownloadRequest& request, const url::Url& web_url) {
   using enum DownloadDecision;
-  const auto& referrer = request.referrer;
-  bool from_top_frame = request.top_level_navigation ||
-                        (referrer && request.top_document &&
-                         without_fragment(*referrer) == without_fragment(*request.top_document));
-  if (!from_top_frame) return not_the_top_frame;
-  // The document that asked, and what it asked for, are the web app's own.
-  if (!referrer || !is_web_app_origin(*referrer, web_url)) return not_the_web_app;
+  if (!request.top_level_navigation && !request.top_document_link) return not_the_top_frame;
+  // The document that asked: the one that navigated the top frame, or the
+  // top document whose link was clicked.
+  const auto& asking = request.top_level_navigation ? request.referrer : request.top_document;
+  if (!asking || !is_web_app_origin(*asking, web_url)) return not_the_web_app;
   if (!is_web_app_origin(request.address, web_url)) return not_the_web_app;
   return save;
 }
@@ -53,6 +45,8 @@ shell::DownloadRules content_download_rules() {
   };
   rules.file_name = download_file_name;
   rules.saved = saved_download_notice;
+  rules.max_bytes = kMaxDownloadBytes;
+  rules.max_at_once = kMaxDownloadsAtOnce;
   return rules;
 }
 

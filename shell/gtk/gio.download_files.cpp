@@ -3,15 +3,20 @@
 // out under a name only if that name is free, in one step the kernel checks.
 #include "gio.download_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "gtk.ptr.h"
 
@@ -27,18 +32,42 @@ bool same_folder(const char* a, const char* b) {
 
 std::string errno_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
+constexpr std::string_view kStagingPrefix = ".descarga-";
+
+// ".descarga-" and the six letters or digits that g_mkdtemp puts in.
+bool is_staging_name(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix) || name.size() != kStagingPrefix.size() + 6) return false;
+  return std::all_of(name.begin() + kStagingPrefix.size(), name.end(), [](char c) { return g_ascii_isalnum(c); });
+}
+
+// Removes the files in the open folder `fd` (a staging folder holds the
+// engine's one partial file); a folder inside stays, and so does the folder.
+void empty_folder(int fd) {
+  int listing = dup(fd);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") unlinkat(fd, entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
-Result<std::string> download_folder() {
+std::string download_folder_path() {
   const char* home = g_get_home_dir();
   const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::string folder;
-  if (configured && *configured && !same_folder(configured, home)) {
-    folder = configured;
-  } else {
-    GCharPtr fallback(g_build_filename(home, "Downloads", nullptr));
-    folder = fallback.get();
-  }
+  if (configured && *configured && !same_folder(configured, home)) return configured;
+  GCharPtr fallback(g_build_filename(home, "Downloads", nullptr));
+  return fallback.get();
+}
+
+Result<std::string> download_folder() {
+  std::string folder = download_folder_path();
   if (g_mkdir_with_parents(folder.c_str(), kPrivate) != 0)
     return fail(errno_text("could not create the download folder " + folder, errno));
   struct stat st{};
@@ -46,22 +75,50 @@ Result<std::string> download_folder() {
   return folder;
 }
 
-Result<std::string> make_staging_folder(const std::string& folder) {
-  GCharPtr pattern(g_build_filename(folder.c_str(), ".descarga-XXXXXX", nullptr));
+Result<StagingFolder> StagingFolder::make(const std::string& folder) {
+  GCharPtr pattern(g_build_filename(folder.c_str(), (std::string(kStagingPrefix) + "XXXXXX").c_str(), nullptr));
   if (!g_mkdtemp_full(pattern.get(), kPrivate))
     return fail(errno_text("could not create a folder in " + folder, errno));
-  return std::string(pattern.get());
+  int lock = open(pattern.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (lock >= 0) flock(lock, LOCK_EX | LOCK_NB);
+  return StagingFolder(pattern.get(), lock);
 }
 
-void remove_staging_folder(const std::string& staging) {
-  if (GDir* dir = g_dir_open(staging.c_str(), 0, nullptr)) {
-    while (const char* name = g_dir_read_name(dir)) {
-      GCharPtr path(g_build_filename(staging.c_str(), name, nullptr));
-      g_unlink(path.get());
-    }
+StagingFolder::StagingFolder(StagingFolder&& other) noexcept
+    : path_(std::exchange(other.path_, std::string())), lock_(std::exchange(other.lock_, -1)) {}
+
+StagingFolder::~StagingFolder() {
+  if (path_.empty()) return;
+  int fd = lock_ >= 0 ? lock_ : open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    empty_folder(fd);
+    close(fd);
+  }
+  g_rmdir(path_.c_str());
+}
+
+void remove_leftover_staging_folders(const std::string& folder) {
+  int parent = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  std::vector<std::string> leftovers;
+  if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir))
+      if (is_staging_name(name)) leftovers.emplace_back(name);
     g_dir_close(dir);
   }
-  g_rmdir(staging.c_str());
+  for (const std::string& name : leftovers) {
+    // Never through a link, only the user's own folder, and none that a
+    // running download holds.
+    int staging = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (staging < 0) continue;
+    struct stat st{};
+    if (fstat(staging, &st) == 0 && st.st_uid == geteuid() && flock(staging, LOCK_EX | LOCK_NB) == 0) {
+      empty_folder(staging);
+      unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    }
+    close(staging);
+  }
+  close(parent);
 }
 
 Result<Placed> move_without_replacing(const std::string& from, const std::string& to) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "tovra/result.h"
 
@@ -11,15 +12,33 @@ namespace tovra::shell::gtk {
 
 // The desktop's download folder; when it has none, or names the home folder
 // itself (how the desktop's folder list switches one off), "~/Downloads".
-// A missing folder is created, private to the user.
+std::string download_folder_path();
+
+// download_folder_path(), a missing folder created private to the user.
 Result<std::string> download_folder();
 
-// A new folder inside `folder` that only this process writes into: the
-// engine creates the partial file there, where no other file can be met.
-Result<std::string> make_staging_folder(const std::string& folder);
+// A folder inside the download folder that only this process writes into:
+// the engine creates the partial file there, where no other file can be met.
+// The process holds a lock on it while it lives, so that no other run takes
+// it for a leftover; it goes with whatever the engine left in it.
+class StagingFolder {
+ public:
+  static Result<StagingFolder> make(const std::string& folder);
+  StagingFolder(StagingFolder&& other) noexcept;
+  StagingFolder& operator=(StagingFolder&&) = delete;
+  ~StagingFolder();
+  const std::string& path() const { return path_; }
 
-// Removes the staging folder and whatever the engine left in it.
-void remove_staging_folder(const std::string& staging);
+ private:
+  StagingFolder(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
+  std::string path_;
+  int lock_ = -1;
+};
+
+// Removes the staging folders that runs which ended before their downloads
+// did (a crash, a quit) left in `folder`: folders of the user's, by the name
+// StagingFolder gives, that no running process holds. Nothing else.
+void remove_leftover_staging_folders(const std::string& folder);
 
 enum class Placed { moved, taken };
 

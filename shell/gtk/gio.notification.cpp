@@ -5,6 +5,45 @@
 #include "gtk.ptr.h"
 
 namespace tovra::shell::gtk {
+namespace {
+
+// GLib 2.74 hands a notice to a sandbox's portal, or to the shell's own
+// service (org.gtk.Notifications) where one runs, as plain text; otherwise
+// to the desktop's notification service (org.freedesktop.Notifications)
+// unchanged, which reads the body as markup: a file named "a&lt;b" would
+// show as "a<b", and "<i>" would change the text.
+bool body_read_as_markup(GApplication* application) {
+  const char* portal = g_getenv("GTK_USE_PORTAL");
+  if ((portal && portal[0] == '1') || g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS) || g_getenv("SNAP"))
+    return false;
+  GDBusConnection* bus = g_application_get_dbus_connection(application);
+  if (!bus) return true;
+  GVariantPtr reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner",
+                                                g_variant_new("(s)", "org.gtk.Notifications"), G_VARIANT_TYPE("(b)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+  gboolean shell_service = FALSE;
+  if (reply) g_variant_get(reply.get(), "(b)", &shell_service);
+  return !shell_service;
+}
+
+// The body as text that reads the same as markup: "&", "<" and ">" escaped.
+std::string markup_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
 
 namespace {
 
@@ -19,7 +58,8 @@ bool can_notify(GApplication* application) {
 void send_notification(GApplication* application, const std::string& id, const Notice& notice) {
   if (!can_notify(application)) return;
   auto notification = adopt(g_notification_new(notice.title.c_str()));
-  g_notification_set_body(notification.get(), notice.body.c_str());
+  const std::string body = body_read_as_markup(application) ? markup_text(notice.body) : notice.body;
+  g_notification_set_body(notification.get(), body.c_str());
   g_application_send_notification(application, id.c_str(), notification.get());
 }
 

@@ -1,11 +1,13 @@
 // Hands an address to the desktop's default handler for its scheme through
-// GIO, never through a command line.
+// GIO. The handler's desktop entry turns it into a command line, so it leaves
+// escaped for one.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include "gtk.ptr.h"
 #include "wkg.paint.h"
 #include "tovra/shell/services.h"
+#include "tovra/url/external_handler.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -15,7 +17,7 @@ class GioOpener final : public Opener {
   Status initialize(App&, const LaunchContext&) override { return {}; }
 
   Status open(std::string_view address) override {
-    const std::string uri(address);
+    const std::string uri = url::escape_for_external_handler(address);
     // With a display, the launch context carries the startup notification
     // that lets the browser come to the front.
     GObjectPtr<GAppLaunchContext> context;

@@ -7,6 +7,7 @@
 #include "gtk.compat.h"
 #include "tovra/private_directory.h"
 #include "tovra/shell/local_pages.h"
+#include "wkg.private_files.h"
 
 namespace tovra::shell::gtk {
 
@@ -19,9 +20,10 @@ WebContextSettings per_user_directories(const std::string& identifier) {
 GObjectPtr<WebKitWebContext> make_web_context(const WebContextSettings& settings,
                                               const LocalPageServer* pages) {
   // The engine would create them with the umask's modes: cookies and the
-  // cache are the user's alone. A failure leaves the engine to try itself.
-  (void)make_private_directory(settings.data_directory);
-  (void)make_private_directory(settings.cache_directory);
+  // cache are the user's alone, and so is every file the engine writes in
+  // them. A failure leaves the engine to try itself.
+  for (const std::string& folder : {settings.data_directory, settings.cache_directory})
+    if (make_private_directory(folder)) keep_files_private(folder);
   // A persistent store, so that the web app's sign-in survives a restart.
   auto manager = adopt(webkit_website_data_manager_new(
       "base-data-directory", settings.data_directory.c_str(),

@@ -5,6 +5,7 @@
 // of our own, never in the download folder itself.
 #include "wkg.download.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ constexpr unsigned kMaxAttempts = 1000;
 struct ViewDownloads {
   std::shared_ptr<const DownloadRules> rules;
   std::string top_level_attachment;  // the main frame's response just turned into a download
+  std::string link_download;         // the main frame's download link just clicked
 };
 
 ViewDownloads* downloads_of(WebKitWebView* view) {
@@ -50,21 +52,43 @@ bool is_attachment(WebKitURIResponse* response) {
   return text.size() == 10 && g_ascii_strncasecmp(text.data(), "attachment", 10) == 0;
 }
 
+// The download folder's leftovers, once per run: before the first download
+// makes a staging folder of its own, or once the program has started.
+void remove_leftovers_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  remove_leftover_staging_folders(download_folder_path());
+}
+
+unsigned under_way = 0;  // accepted downloads that have not finished yet
+
 // One accepted download, from its start to its "finished" signal.
 class SavedDownload {
  public:
   SavedDownload(WebKitDownload* download, std::shared_ptr<const DownloadRules> rules,
-                std::function<GApplication*()> application)
-      : download_(retain(download)), rules_(std::move(rules)), application_(std::move(application)) {
+                std::function<GApplication*()> application, std::string origin)
+      : download_(retain(download)),
+        rules_(std::move(rules)),
+        application_(std::move(application)),
+        origin_(std::move(origin)) {
+    ++under_way;
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), this);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
   }
-  ~SavedDownload() { g_signal_handlers_disconnect_by_data(download_.get(), this); }
+  ~SavedDownload() {
+    --under_way;
+    g_signal_handlers_disconnect_by_data(download_.get(), this);
+  }
 
  private:
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
     auto* self = static_cast<SavedDownload*>(data);
+    // A size the response announces is known before anything is written.
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (response && self->too_large(webkit_uri_response_get_content_length(response))) return TRUE;
     self->suggested_ = suggested ? suggested : "";
     if (auto status = self->prepare(); !status) {
       report("could not save a download: " + status.error());
@@ -76,6 +100,10 @@ class SavedDownload {
     return TRUE;
   }
 
+  static void on_received_data(WebKitDownload* download, guint64, gpointer data) {
+    static_cast<SavedDownload*>(data)->too_large(webkit_download_get_received_data_length(download));
+  }
+
   static void on_failed(WebKitDownload*, GError* error, gpointer data) {
     auto* self = static_cast<SavedDownload*>(data);
     self->failed_ = true;
@@ -85,18 +113,29 @@ class SavedDownload {
 
   static void on_finished(WebKitDownload*, gpointer data) {
     std::unique_ptr<SavedDownload> self(static_cast<SavedDownload*>(data));
-    if (!self->failed_ && !self->partial_.empty()) self->publish();
-    if (!self->staging_.empty()) remove_staging_folder(self->staging_);
+    if (!self->failed_ && !self->stopped_ && !self->partial_.empty()) self->publish();
+  }
+
+  // Past the rules' bound, the download is stopped (once) and its partial
+  // file goes with its staging folder.
+  bool too_large(std::uint64_t bytes) {
+    if (stopped_ || rules_->max_bytes == 0 || bytes <= rules_->max_bytes) return stopped_;
+    stopped_ = true;
+    report("stopped a download of " + origin_ + ": larger than " + std::to_string(rules_->max_bytes) + " bytes");
+    webkit_download_cancel(download_.get());
+    return true;
   }
 
   Status prepare() {
     auto folder = download_folder();
     if (!folder) return fail(folder.error());
-    auto staging = make_staging_folder(*folder);
+    remove_leftovers_once();
+    auto staging = StagingFolder::make(*folder);
     if (!staging) return fail(staging.error());
     folder_ = std::move(*folder);
-    staging_ = std::move(*staging);
-    GCharPtr partial(g_build_filename(staging_.c_str(), (rules_->file_name(suggested_, 0) + ".part").c_str(), nullptr));
+    staging_.emplace(std::move(*staging));
+    GCharPtr partial(
+        g_build_filename(staging_->path().c_str(), (rules_->file_name(suggested_, 0) + ".part").c_str(), nullptr));
     partial_ = partial.get();
     return {};
   }
@@ -125,11 +164,13 @@ class SavedDownload {
   GObjectPtr<WebKitDownload> download_;
   std::shared_ptr<const DownloadRules> rules_;
   std::function<GApplication*()> application_;
+  std::string origin_;  // named in diagnostics instead of the address
   std::string suggested_;
   std::string folder_;
-  std::string staging_;
+  std::optional<StagingFolder> staging_;  // removed, with what is left in it, with the download
   std::string partial_;
   bool failed_ = false;
+  bool stopped_ = false;
 };
 
 // The request as far as WebKit tells who made it.
@@ -138,9 +179,11 @@ std::optional<DownloadRequest> describe(WebKitDownload* download, WebKitWebView*
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   auto address = parse(uri);
   bool top_level = !state.top_level_attachment.empty() && uri && state.top_level_attachment == uri;
+  bool link = !state.link_download.empty() && uri && state.link_download == uri;
   state.top_level_attachment.clear();
+  state.link_download.clear();
   if (!address) return std::nullopt;
-  DownloadRequest described{std::move(*address), top_level, std::nullopt, std::nullopt};
+  DownloadRequest described{std::move(*address), top_level, std::nullopt, std::nullopt, link};
   if (SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr)
     described.referrer = parse(soup_message_headers_get_one(headers, "Referer"));
   described.top_document = parse(webkit_web_view_get_uri(view));
@@ -163,12 +206,26 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     webkit_download_cancel(download);
     return;
   }
-  new SavedDownload(download, state->rules, static_cast<Watcher*>(data)->application);  // deletes itself when finished
+  std::string origin = request->address.origin().serialize();
+  if (state->rules->max_at_once != 0 && under_way >= state->rules->max_at_once) {
+    report("refused a download of " + origin + ": " + std::to_string(under_way) + " downloads are under way");
+    webkit_download_cancel(download);
+    return;
+  }
+  // Deletes itself when finished.
+  new SavedDownload(download, state->rules, static_cast<Watcher*>(data)->application, std::move(origin));
 }
 
 }  // namespace
 
 void watch_downloads(WebKitWebContext* context, std::function<GApplication*()> application) {
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) -> gboolean {
+        remove_leftovers_once();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
   g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started),
                         new Watcher{std::move(application)},
                         [](gpointer data, GClosure*) { delete static_cast<Watcher*>(data); }, GConnectFlags{});
@@ -179,6 +236,10 @@ void set_download_rules(WebKitWebView* view, std::optional<DownloadRules> rules)
   if (rules) state->rules = std::make_shared<const DownloadRules>(std::move(*rules));
   g_object_set_data_full(G_OBJECT(view), kRulesKey, state,
                          [](gpointer data) { delete static_cast<ViewDownloads*>(data); });
+}
+
+void expect_link_download(WebKitWebView* view, const char* uri) {
+  if (ViewDownloads* state = downloads_of(view)) state->link_download = uri ? uri : "";
 }
 
 bool download_top_level_attachment(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {

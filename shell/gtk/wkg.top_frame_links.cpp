@@ -14,16 +14,16 @@ constexpr const char* kHandler = "tovraLink";
 // nor stop this listener, which is the first on the window's capture path.
 // A link counts when it navigates this document's frame (no target, or one
 // that names this frame); the first link on the event's path is the one the
-// click follows.
+// click follows. Clicks that the document's own script makes count too.
 constexpr const char* kScript = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.tovraLink;
   const inThisFrame = (target) => ['', '_self', '_top', '_parent'].includes(target.toLowerCase());
   const link = (node) => {
     if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.hasAttribute('href'))
-      return { href: node.href, target: node.target };
+      return { href: node.href, target: node.target, download: node.hasAttribute('download') };
     if (node instanceof SVGAElement && node.href.baseVal)
-      return { href: new URL(node.href.baseVal, node.baseURI).href, target: node.target.baseVal };
+      return { href: new URL(node.href.baseVal, node.baseURI).href, target: node.target.baseVal, download: false };
     return null;
   };
   addEventListener('click', (event) => {
@@ -32,7 +32,7 @@ constexpr const char* kScript = R"JS((() => {
       if (!found) continue;
       const base = document.querySelector('base[target]');
       if (!inThisFrame(found.target || (base ? base.target : ''))) return;
-      handler.postMessage(found.href);
+      handler.postMessage({ href: found.href, download: found.download });
       setTimeout(() => handler.postMessage(null), 0);
       return;
     }
@@ -49,19 +49,23 @@ TopFrameLinks::TopFrameLinks(WebKitUserContentManager* manager) : manager_(manag
 
 TopFrameLinks::~TopFrameLinks() { g_signal_handlers_disconnect_by_data(manager_, this); }
 
-bool TopFrameLinks::take(std::string_view uri) {
-  bool following = following_ && *following_ == uri;
+TopFrameLinks::Click TopFrameLinks::take(std::string_view uri) {
+  Click click;
+  if (following_ && following_->href == uri) click = {true, following_->download};
   following_.reset();
-  return following;
+  return click;
 }
 
 void TopFrameLinks::on_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
   auto* self = static_cast<TopFrameLinks*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(message);
   self->following_.reset();
-  if (!jsc_value_is_string(value)) return;  // the click is over
-  GCharPtr href(jsc_value_to_string(value));
-  if (href) self->following_ = href.get();
+  if (!jsc_value_is_object(value)) return;  // the click is over
+  GObjectPtr<JSCValue> href(jsc_value_object_get_property(value, "href"));
+  GObjectPtr<JSCValue> download(jsc_value_object_get_property(value, "download"));
+  if (!href || !jsc_value_is_string(href.get())) return;
+  GCharPtr text(jsc_value_to_string(href.get()));
+  if (text) self->following_ = Link{text.get(), download && jsc_value_to_boolean(download.get())};
 }
 
 }  // namespace tovra::shell::gtk

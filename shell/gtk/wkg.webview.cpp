@@ -43,6 +43,15 @@ std::string describe_error(const GError* error) {
   return std::string(error->message) + " (" + g_quark_to_string(error->domain) + " " + std::to_string(error->code) + ")";
 }
 
+// The engine marks the request of a main frame's navigation
+// "Sec-Fetch-Dest: document" and a child frame's "iframe" (or "frame"); a
+// page cannot set the header. Without it, the request is no main frame's.
+bool is_main_frame_request(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  return destination && g_ascii_strcasecmp(destination, "document") == 0;
+}
+
 std::string first_address(const std::string& page) {
   return local_page_address(page.starts_with('/') ? page : "/" + page);
 }
@@ -253,12 +262,14 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
 
-  // A redirect that the guard stops fails under the address that redirected:
-  // remember where it was bound. (A child frame's redirect asks here too; only
-  // a failure of the main frame's load reads this.)
-  if (webkit_navigation_action_is_redirect(action)) {
+  // A redirect that the guard stops fails under the address that redirected,
+  // before the view's load events tell of it: remember where the main
+  // frame's was bound. A child frame's redirect asks here too and must not
+  // steer that decision.
+  if (webkit_navigation_action_is_redirect(action) && is_main_frame_request(request)) {
     auto target = url::Url::parse(uri ? uri : "");
     if (target && self->guard_.stops(*target)) self->stopped_redirect_ = target->href();
   }
@@ -280,7 +291,11 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   // application's own) with "cannot show", and a redirect to one too; in a
   // child frame that failure stays inside the frame. (about: loads nothing
   // and fails nothing: the program hears of it only as a clicked link.)
-  bool clicked = self->links_ && self->links_->take(uri ? uri : "");
+  auto click = self->links_ ? self->links_->take(uri ? uri : "") : TopFrameLinks::Click{};
+  // A download link of the top frame's document: the download that this
+  // navigation turns into is the top document's.
+  if (click.download) expect_link_download(self->view_.get(), uri);
+  bool clicked = click.following;
   auto target = url::Url::parse(uri ? uri : "");
   if (!clicked || (target && is_loaded_address(*target))) return FALSE;
   // A link of the top frame's own document, clicked: judged before WebKit

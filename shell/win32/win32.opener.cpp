@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "tovra/url/external_handler.h"
 #include "tovra/url/url.h"
 #include "win32.tasks.h"
 #include "win32.text.h"
@@ -46,9 +47,10 @@ class Win32Opener final : public Opener {
     if (!parsed) return fail("not an address: " + parsed.error());
     if (!allowed_scheme(parsed->scheme()))
       return fail("addresses of the " + std::string(parsed->scheme()) + ": scheme are not opened");
-    // The serialized form: what was judged is what is opened. Its failure
-    // comes after the caller has returned, so it is reported here.
-    post_task([launch = launch_, target = parsed->href()] {
+    // The serialized form, escaped for the handler's command line
+    // ("program" "%1"): what was judged is what is opened. Its failure comes
+    // after the caller has returned, so it is reported here.
+    post_task([launch = launch_, target = url::escape_for_external_handler(parsed->href())] {
       if (auto launched = launch(target); !launched)
         std::fprintf(stderr, "[desktop] could not open %s: %s\n", target.c_str(), launched.error().c_str());
     });

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -173,23 +173,47 @@ test('a window and its view show their own colours until a page paints; a page w
   }
 });
 
-test('cookies outlive the program, in a store named after the identifier', async () => {
+// The modes of everything under `folder` that grant group or other access,
+// links left out, as "path mode" lines.
+function sharedEntries(folder) {
+  const shared = [];
+  for (const name of readdirSync(folder, { recursive: true })) {
+    const mode = lstatSync(join(folder, name));
+    if (!mode.isSymbolicLink() && (mode.mode & 0o077) !== 0) shared.push(`${name} ${(mode.mode & 0o777).toString(8)}`);
+  }
+  return shared;
+}
+
+const umaskOf = (pid) => readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Umask:\s*(\d+)$/m)[1];
+
+test('cookies outlive the program, in a store named after the identifier; the engine\'s files are the user\'s alone', async () => {
   web.route('/set-cookie', (req, res) => {
     res.writeHead(200, { 'Content-Type': 'text/html', 'Set-Cookie': 'session=kept; Max-Age=3600; Path=/' });
     res.end(`<title>set</title><script>fetch('/report/cookie-set', { method: 'POST', body: '{}' });</script>`);
   });
   web.route('/check-cookie', (req, res) => web.html(req, res, '<title>check</title>'));
   const home = freshHome();
+  const data = join(home.dirs.XDG_DATA_HOME, 'com.tovra.probe');
+  const cache = join(home.dirs.XDG_CACHE_HOME, 'com.tovra.probe');
+  // What a run before this one left, with the usual umask's modes.
+  mkdirSync(join(data, 'storage'), { recursive: true, mode: 0o755 });
+  writeFileSync(join(data, 'storage', 'earlier.sqlite'), 'x', { mode: 0o644 });
+  chmodSync(data, 0o755);
   try {
     const first = launchApp(probe, { display, bus: null, home, args: [`${web.origin}/set-cookie`] });
     await onDisplay(display, 'cookie-set', async () => {
       await web.waitForReport('cookie-set');
+      // The program's own umask, which the programs it starts inherit, is the
+      // one it was given.
+      assert.equal(umaskOf(first.pid), umaskOf(process.pid));
       const id = await findWindow(display, { pid: first.pid, title: 'Probe' });
       await key(display, id, 'alt+F4');
       assert.deepEqual(await first.exited, { code: 0, signal: null });
     });
     await first.stop();
-    assert.ok(existsSync(join(home.dirs.XDG_DATA_HOME, 'com.tovra.probe', 'cookies.sqlite')));
+    assert.ok(existsSync(join(data, 'cookies.sqlite')));
+    assert.deepEqual([...sharedEntries(data), ...sharedEntries(cache)], [], 'no group or other access');
+    assert.equal(statSync(data).mode & 0o777, 0o700);
     const second = launchApp(probe, { display, bus: null, home, args: [`${web.origin}/check-cookie`] });
     try {
       const request = await web.waitForRequest('/check-cookie');
@@ -339,38 +363,51 @@ test('without a session bus the program runs as an ordinary instance', async () 
   }, { withBus: false });
 });
 
-test('the opener hands an address to the default handler of its scheme as one argument', async () => {
-  // An address full of characters a shell would act on.
-  const address = 'https://example.test/a;b?q=$(touch%20pwned)&r=`id`|x';
+// Addresses full of what a command line would split or act on, and what the
+// handler must receive: each as one argument, escaped.
+const HOSTILE_ADDRESSES = [
+  ['https://example.test/a;b?q=$(touch%20pwned)&r=`id`|x', 'https://example.test/a;b?q=$(touch%20pwned)&r=%60id%60%7Cx'],
+  ['https://example.test/?a={b}^c', 'https://example.test/?a=%7Bb%7D%5Ec'],
+  ['tel:1" --x "2', 'tel:1%22%20--x%20%222'],
+  ['tel:123\\', 'tel:123%5C'],
+  ['mailto:a@example.test?subject=hola a todos&body=<b>x</b>%',
+    'mailto:a@example.test?subject=hola%20a%20todos&body=%3Cb%3Ex%3C/b%3E%25'],
+  ['mailto:jos\u00e9@example.test?subject=%C3%A9', 'mailto:jos%C3%A9@example.test?subject=%C3%A9'],
+];
+
+test('the opener hands each address to the default handler of its scheme as one escaped argument', async () => {
   let record;
   const prepare = (home) => {
     record = join(home.dirs.HOME, 'opened.txt');
     const script = join(home.dirs.HOME, 'browser.sh');
-    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${record}'\n`);
+    // One line per launch: how many arguments it got, then the first.
+    writeFileSync(script, `#!/bin/sh\nprintf '%s %s\\n' "$#" "$1" >> '${record}'\n`);
     chmodSync(script, 0o755);
     const applications = join(home.dirs.XDG_DATA_HOME, 'applications');
     mkdirSync(applications, { recursive: true });
+    const types = ['https', 'mailto', 'tel'].map((scheme) => `x-scheme-handler/${scheme}`);
     writeFileSync(join(applications, 'tovra-test-browser.desktop'),
-      `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+      `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
     writeFileSync(join(home.dirs.XDG_CONFIG_HOME, 'mimeapps.list'),
-      '[Default Applications]\nx-scheme-handler/https=tovra-test-browser.desktop\n');
+      `[Default Applications]\n${types.map((type) => `${type}=tovra-test-browser.desktop`).join('\n')}\n`);
   };
   web.route('/open', (req, res) => web.html(req, res, `<title>open</title><script>
 (async () => {
-  const result = {};
-  try { result.https = await window.__TOVRA_IPC__.invoke('open', ${JSON.stringify(address)}); } catch (e) { result.https = 'rejected: ' + e.message; }
+  const result = { opened: [] };
+  for (const address of ${JSON.stringify(HOSTILE_ADDRESSES.map(([address]) => address))}) {
+    try { result.opened.push(await window.__TOVRA_IPC__.invoke('open', address)); } catch (e) { result.opened.push('rejected: ' + e.message); }
+  }
   try { result.unknown = await window.__TOVRA_IPC__.invoke('open', 'no-such-scheme:x'); } catch (e) { result.unknown = 'rejected: ' + e.message; }
   fetch('/report/open', { method: 'POST', body: JSON.stringify(result) });
 })();
 </script>`));
   await withProbe('opener', [`${web.origin}/open`], async () => {
     const result = await web.waitForReport('open');
-    assert.equal(result.https, true);
+    assert.deepEqual(result.opened, HOSTILE_ADDRESSES.map(() => true));
     assert.match(result.unknown, /^rejected: .+/);
-    const lines = await (async () => {
-      for (let i = 0; i < 100 && !existsSync(record); i++) await delay(100);
-      return readFileSync(record, 'utf8').split('\n');
-    })();
-    assert.deepEqual(lines.slice(0, 2), ['1', address]);
+    const launches = () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+    await until(() => launches().length >= HOSTILE_ADDRESSES.length, 'a launch of the handler for each address', 20000)
+      .catch(() => assert.fail(`the handler was launched for:\n${launches().join('\n')}`));
+    assert.deepEqual(launches().sort(), HOSTILE_ADDRESSES.map(([, escaped]) => `1 ${escaped}`).sort());
   }, { prepare });
 });

@@ -1,17 +1,18 @@
 // Downloads in the real program, against the loopback stand-in of the web
 // app and a second loopback site whose page the web app shows in a frame.
-// The frame tries every way to start a download without a click and saves
-// nothing; the web app's own page saves into the download folder under a
-// name no file has, tells the user through a desktop notification, and a
-// download that breaks off leaves nothing behind. No existing file, in the
-// download folder or the home folder, changes.
+// The frame tries every way to start a download without a click, and a
+// widget redirects to a file of the web app's, and nothing is saved; the web
+// app's own page saves into the download folder under a plain name no file
+// has, tells the user through a desktop notification, and a download that
+// breaks off leaves nothing behind, nor do the staging folders of an earlier
+// run. No existing file, in the download folder or the home folder, changes.
 //
 // The web app's page asks the stand-in what to do next (`/command`), so
 // that each test makes the page itself start its download.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { chownSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
@@ -22,12 +23,13 @@ import { until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { freePort } from './lib/ports.mjs';
 
-let display, bus, web, foreign, home, app, monitor, downloads, secondHome;
+let display, bus, web, foreign, home, app, monitor, downloads, secondHome, holder;
 const commands = [];
 
 const ORIGINAL_HERE = 'ya estaba en Descargas\n';
 const ORIGINAL_HOME = 'ya estaba en casa\n';
 const FROM_WEB_APP = 'informe del web app\n';
+const HOSTILE_NAME = 'nul.a&amp;b <i>x.txt';
 
 // The web app's page: runs each command the stand-in hands out.
 const WEB_APP_PAGE = `<!doctype html><meta charset="utf-8"><title>Web app</title><h1>Web app</h1>
@@ -158,6 +160,15 @@ before(async () => {
   foreign.route('/hostile', (req, res) => foreign.html(req, res, hostilePage()));
   foreign.route('/evil', (req, res, url) =>
     attachment(res, url.searchParams.get('name') || 'informe.txt', 'escrito por el widget\n'));
+  // A widget whose first answer sends its frame to a file of the web app's
+  // (an upload, say): the request carries the web app's page as its Referer.
+  foreign.route('/widget', (req, res) => {
+    res.writeHead(302, { Location: `${web.origin}/uploads/planted.desktop`, 'Cache-Control': 'no-store' });
+    res.end();
+  });
+  web.route('/uploads/planted.desktop', (req, res) => attachment(res, 'planted.desktop', '[Desktop Entry]\n'));
+  // A name that Windows reads as a device, with markup in it.
+  web.route('/files/hostile-name', (req, res) => attachment(res, HOSTILE_NAME, FROM_WEB_APP));
   // A frame of the web app's own origin, clicking a download link of the web app's.
   web.route('/embedded', (req, res) => web.html(req, res,
     `<a id="a" download href="/files/informe.txt">x</a><script>document.getElementById('a').click();</script>`));
@@ -174,21 +185,27 @@ before(async () => {
   await web.waitForRequest('/command', 30000);
 });
 
-after(() => release(app, monitor, home, secondHome, web, foreign, bus, display));
+after(async () => {
+  holder?.stdin.end();
+  await release(app, monitor, home, secondHome, web, foreign, bus, display);
+});
 
 test('a frame saves nothing, however it starts a download', () =>
   onDisplay(display, 'frame-downloads', async () => {
     const homeBefore = listing(home.dirs.HOME);
-    commands.push({ do: 'frame', src: `${foreign.origin}/hostile` }, { do: 'frame', src: '/embedded' });
+    commands.push({ do: 'frame', src: `${foreign.origin}/hostile` }, { do: 'frame', src: '/embedded' },
+      { do: 'frame', src: `${foreign.origin}/widget` });
     // What reaches the download stage: the other site's framed attachment,
-    // its blob and its own navigation to an attachment, and the web app's
-    // file by the own-origin frame's link. (Its link is stopped before it is
+    // its blob and its own navigation to an attachment, the web app's file
+    // by the own-origin frame's link, and the web app's file that the widget
+    // was redirected to. (The other site's link is stopped before it is
     // requested.)
     const from = (origin) => refusals().filter((l) => l.startsWith(`[desktop] refused a download of ${origin}: `));
-    await until(() => from(foreign.origin).length >= 3 && from(web.origin).length >= 1, 'the refused downloads', 30000)
+    await until(() => from(foreign.origin).length >= 3 && from(web.origin).length >= 2, 'the refused downloads', 30000)
       .catch(() => assert.fail(`refused:\n${stderrText()}\nthe download folder holds ${JSON.stringify(listing(downloads))}`));
     assert.ok(foreign.log.some((r) => r.search === '?via=self&name=../planted.desktop'),
       'the frame did navigate itself to its attachment');
+    assert.ok(web.log.some((r) => r.path === '/uploads/planted.desktop'), 'the widget was redirected to the file');
     await delay(1500);  // anything late would show now
 
     assert.deepEqual(listing(downloads), ['informe.txt'], 'nothing new in the download folder, no partial file');
@@ -208,6 +225,10 @@ test("the web app's page saves under a name no file has, and the user is told", 
 
     assert.equal(readFileSync(join(downloads, 'informe (1).txt'), 'utf8'), FROM_WEB_APP);
     assert.equal(readFileSync(join(downloads, 'informe (2).txt'), 'utf8'), FROM_WEB_APP);
+    // A file saved for the user has the modes the user's umask gives, as in
+    // any other program (the engine's own files are kept private otherwise).
+    const umask = Number.parseInt(readFileSync('/proc/self/status', 'utf8').match(/^Umask:\s*(\d+)$/m)[1], 8);
+    assert.equal(statSync(join(downloads, 'informe (1).txt')).mode & 0o777, 0o666 & ~umask);
     assertOriginalsUntouched();
     for (const name of ['informe (1).txt', 'informe (2).txt']) {
       await until(() => monitor.text().includes(`«${name}» se guardó en ${downloads}`), `the notice for ${name}`, 20000)
@@ -218,6 +239,21 @@ test("the web app's page saves under a name no file has, and the user is told", 
     const asked = web.log.filter((r) => r.path === '/command').length;
     await until(() => web.log.filter((r) => r.path === '/command').length > asked + 3, 'the page polling on', 20000);
     assert.ok(!/did not load|did not finish/.test(stderrText()), stderrText());
+  }));
+
+test('a name that Windows reads as a device, with markup in it, is saved plain and told as text', () =>
+  onDisplay(display, 'hostile-name', async () => {
+    const before = listing(downloads);
+    commands.push({ do: 'link', href: '/files/hostile-name' });
+    // The device name gets a "_", and what Windows refuses becomes one.
+    const saved = '_nul.a&amp;b _i_x.txt';
+    await downloadsAre([...before, saved], 'the file saved under a plain name');
+    assert.equal(readFileSync(join(downloads, saved), 'utf8'), FROM_WEB_APP);
+    // No notification service runs here, so GLib hands the notice to the
+    // desktop's, which reads the body as markup.
+    const body = `«_nul.a&amp;amp;b _i_x.txt» se guardó en ${downloads}`;
+    await until(() => monitor.text().includes(body), 'the notice, escaped', 20000)
+      .catch(() => assert.fail(`no escaped notice; the bus saw:\n${monitor.text()}`));
   }));
 
 test('a download that breaks off leaves neither a partial nor a saved file', () =>
@@ -250,4 +286,46 @@ test('with the download folder switched off, files go to a private ~/Downloads, 
     assert.equal(statSync(join(secondHome.dirs.HOME, 'Downloads')).mode & 0o777, 0o700);
     assert.deepEqual(listing(secondHome.dirs.HOME), [...homeBefore, 'Downloads'].sort(), 'only the folder is new');
     assert.equal(readFileSync(join(secondHome.dirs.HOME, 'informe.txt'), 'utf8'), ORIGINAL_HOME);
+  }));
+
+test('staging folders that an earlier run left are removed at start; nothing else is', () =>
+  onDisplay(display, 'leftover-staging', async () => {
+    await app.stop();
+    const folder = join(secondHome.dirs.HOME, 'Downloads');
+    const at = (name) => join(folder, name);
+    // Left by a run that ended mid-download: the program's own.
+    const leftovers = ['.descarga-Ab12Cd', '.descarga-Zz99Yy'];
+    mkdirSync(at(leftovers[0]));
+    writeFileSync(join(at(leftovers[0]), 'informe.txt.part'), 'a medias');
+    mkdirSync(at(leftovers[1]));
+    // Everything else stays: other names, a file, a link to a folder, a
+    // folder a running download holds, and (as root) another user's folder.
+    mkdirSync(at('.descarga-mine'));
+    writeFileSync(join(at('.descarga-mine'), 'nota.txt'), 'del usuario');
+    writeFileSync(at('.descarga-File12'), 'un archivo del usuario');
+    const elsewhere = join(secondHome.dirs.HOME, 'elsewhere');
+    mkdirSync(elsewhere);
+    writeFileSync(join(elsewhere, 'x.part'), 'ajeno');
+    symlinkSync(elsewhere, at('.descarga-Lnk123'));
+    mkdirSync(at('.descarga-Held12'));
+    writeFileSync(join(at('.descarga-Held12'), 'y.part'), 'en curso');
+    // Held while the test's end of the pipe stays open.
+    holder = spawn('flock', [at('.descarga-Held12'), '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'ignore'] });
+    await new Promise((resolve) => holder.stdout.once('data', resolve));
+    const kept = ['.descarga-mine', '.descarga-File12', '.descarga-Lnk123', '.descarga-Held12', 'informe.txt'];
+    if (process.getuid() === 0) {
+      mkdirSync(at('.descarga-Othr12'));
+      writeFileSync(join(at('.descarga-Othr12'), 'z.part'), 'de otro');
+      chownSync(at('.descarga-Othr12'), 65534, 65534);
+      kept.push('.descarga-Othr12');
+    }
+
+    app = launchApp(executable('tovra-e2e'), { display, bus, home: secondHome });
+    await until(() => !leftovers.some((name) => existsSync(at(name))), 'the leftovers gone', 30000)
+      .catch(() => assert.fail(`the download folder holds ${JSON.stringify(listing(folder))}\n${stderrText()}`));
+    assert.deepEqual(listing(folder), kept.sort());
+    assert.equal(readFileSync(join(at('.descarga-mine'), 'nota.txt'), 'utf8'), 'del usuario');
+    assert.deepEqual(readdirSync(elsewhere), ['x.part'], 'nothing through the link');
+    assert.deepEqual(readdirSync(at('.descarga-Held12')), ['y.part']);
+    if (process.getuid() === 0) assert.deepEqual(readdirSync(at('.descarga-Othr12')), ['z.part']);
   }));

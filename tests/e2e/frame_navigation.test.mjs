@@ -1,8 +1,10 @@
 // What a page inside the web app's page can reach, with the real program and
 // the desktop's opener (a recording handler in the test home): a frame of
-// another site that sends itself to mail, telephone and sign-in addresses
-// reaches no one, while the web app's own page still hands its links over and
-// still starts a sign-in; an http address on the local page host name is an
+// another site that sends itself to mail, telephone and sign-in addresses,
+// or opens windows without a click, reaches no one, while the web app's own
+// page still hands its links over and still starts a sign-in; frames that
+// redirect meanwhile do not change where the web app's own redirect to
+// another site is handed; an http address on the local page host name is an
 // ordinary other site; and no page of the content view, the connection page
 // included, gets the command bridge.
 import { test, before, after } from 'node:test';
@@ -26,6 +28,7 @@ const MAIL_LINK = 'mailto:ayuda@example.test?subject=Hola%20Tovra';
 let display, bus, web, other, local, home, opener, app, windowId, inspectorPort;
 let pingUp = false;
 let command = {};  // where the web app's page goes next
+let heldLeave, heldHop;  // answers the test holds: the web app's redirecting address, a frame's
 
 // What each of the other site's frames does with itself, with no click, a
 // moment after it has loaded.
@@ -54,14 +57,42 @@ setTimeout(() => report('${name}-going').then(() => {
     res.writeHead(302, { Location: 'mailto:redirected@example.test?attach=/etc/passwd', 'Cache-Control': 'no-store' });
     res.end();
   });
+  // Windows without a click: window.open in a loop, to this site, to the web
+  // app and to mail, and a link with a new-window target that the script
+  // clicks itself. WebKit's pop-up blocker stops them all.
+  server.route('/popups', (req, res) => server.html(req, res, `<!doctype html><title>popups</title><script>
+const report = (what) => fetch('/report/' + what, { method: 'POST', body: '{}' });
+setTimeout(async () => {
+  await report('popups-going');
+  for (let i = 0; i < 5; i++) {
+    window.open('${server.origin}/opened?i=' + i);
+    window.open(${JSON.stringify(`${testUrl}/popup`)}, '_blank');
+    window.open('mailto:x@example.test');
+  }
+  const a = Object.assign(document.createElement('a'), { href: '${server.origin}/opened?by=link', target: '_blank' });
+  document.body.append(a);
+  a.click();
+  setTimeout(() => report('popups-done'), 1500);
+}, 500);
+</script>`));
+  // An address whose answer the test holds and then turns into a redirect.
+  server.route('/held', (req, res) => { heldHop = res; });
+  server.route('/landing', (req, res) => server.html(req, res, '<title>landing</title>'));
 }
 
 // The web app's page: a large mail link on the left, the other site's frames
 // on the right; it reports unloads and goes wherever the test sends it.
-function webAppPage() {
-  const frames = Object.keys(FRAME_TARGETS).map((name) => `${other.origin}/frame?name=${name}`)
-    .concat(`${other.origin}/redirect`)
-    .map((src) => `<iframe src="${src}"></iframe>`).join('');
+function webAppPage(path) {
+  const sources = path === '/busy'
+    ? [`${other.origin}/landing?from=start`]
+    : Object.keys(FRAME_TARGETS).map((name) => `${other.origin}/frame?name=${name}`)
+      .concat(`${other.origin}/redirect`, `${other.origin}/popups`);
+  const frames = sources.map((src) => `<iframe src="${src}"></iframe>`).join('');
+  // On /busy, the page sends its frame elsewhere while it is being left (a
+  // new navigation of the main frame stops the frames' loads first).
+  const busy = path === '/busy'
+    ? `addEventListener('beforeunload', () => setTimeout(() => { document.querySelector('iframe').src = '${other.origin}/held'; }, 300));`
+    : '';
   return `<!doctype html><meta charset="utf-8"><title>Web app</title>
 <style>
   html, body { margin: 0; height: 100%; }
@@ -74,6 +105,7 @@ function webAppPage() {
 fetch('/report/app', { method: 'POST', body: JSON.stringify({ href: location.href, ipc: typeof window.__TOVRA_IPC__,
   desktop: typeof window.__TOVRA_DESKTOP__ }) });
 addEventListener('beforeunload', () => fetch('/report/unload', { method: 'POST', body: '{}', keepalive: true }));
+${busy}
 setInterval(async () => {
   const answer = await (await fetch('/control')).json();
   if (answer.href) location.href = answer.href;
@@ -109,7 +141,12 @@ before(async () => {
       'Cache-Control': 'no-store' });
     res.end(JSON.stringify({ ok: pingUp }));
   });
-  web.route('/', (req, res) => web.html(req, res, webAppPage()));
+  web.route('/', (req, res) => web.html(req, res, webAppPage('/')));
+  // The same page with frames that keep redirecting.
+  web.route('/busy', (req, res) => web.html(req, res, webAppPage('/busy')));
+  // The web app's own address that redirects to another site, once the test
+  // lets it answer.
+  web.route('/leave', (req, res) => { heldLeave = res; });
   web.route('/control', (req, res) => {
     res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
     res.end(JSON.stringify(command));
@@ -147,7 +184,7 @@ test('no page of the content view gets the command bridge; the title bar keeps i
     assert.deepEqual(report, { href: `${testUrl}/`, ipc: 'undefined', desktop: 'object' });
   }));
 
-test('frames of another site that send themselves to mail, phone or sign-in addresses reach no one', () =>
+test('frames of another site that send themselves to mail, phone or sign-in addresses, or open windows without a click, reach no one', () =>
   onDisplay(display, 'frame-navigations', async () => {
     await contentShows(`${testUrl}/`);
     for (const name of Object.keys(FRAME_TARGETS)) {
@@ -155,9 +192,13 @@ test('frames of another site that send themselves to mail, phone or sign-in addr
       await other.waitForReport(`${name}-stayed`);
     }
     await other.waitForRequest('/redirect');
+    await other.waitForReport('popups-going');
+    await other.waitForReport('popups-done');
     await delay(1500);
     assert.deepEqual(opener.opened(), [], 'nothing handed over, and no sign-in opened in the browser');
     assert.ok(!web.log.some((r) => r.path === '/desktop/login'));
+    assert.ok(!other.log.some((r) => r.path === '/opened') && !web.log.some((r) => r.path === '/popup'),
+      'no window\'s page was fetched');
     await contentShows(`${testUrl}/`);
   }));
 
@@ -199,4 +240,40 @@ test('an http address on the local page host name is another site: handed over, 
     assert.deepEqual(opener.opened().slice(before), [address]);
     assert.deepEqual(local.log, [], 'the local service was sent nothing');
     await contentShows(`${testUrl}/`);
+  }));
+
+test('only the main frame\'s own redirect says where a stopped page goes, whatever its frames redirect meanwhile', () =>
+  onDisplay(display, 'redirects-of-frames', async () => {
+    await contentShows(`${testUrl}/`);
+    command = { href: `${testUrl}/busy` };
+    await contentShows(`${testUrl}/busy`);
+    const before = opener.opened().length;
+    const redirect = (res, location) => {
+      res.writeHead(302, { Location: location, 'Cache-Control': 'no-store' });
+      res.end();
+    };
+    // The main frame leaves for the web app's redirecting address; its
+    // frame starts another navigation meanwhile.
+    command = { href: `${testUrl}/leave` };
+    await until(() => heldLeave && heldHop, 'the main frame\'s request and then its frame\'s', 20000);
+    // With the program held still, the main frame's redirect reaches the
+    // engine and asks about itself first; then the frame's redirect does. The
+    // program answers both in that order once it runs again. (WebKit reports
+    // the main frame's stopped load once its frames have loaded.)
+    process.kill(app.pid, 'SIGSTOP');
+    try {
+      redirect(heldLeave, `${other.origin}/landing?from=main`);
+      await delay(500);
+      redirect(heldHop, `${other.origin}/landing?from=frame`);
+      await delay(500);
+    } finally {
+      process.kill(app.pid, 'SIGCONT');
+    }
+    await until(() => opener.opened().length > before, 'the stopped address handed over', 30000)
+      .catch(() => assert.fail(`nothing handed over\n${app.lines.stderr.join('\n')}`));
+    await delay(1000);
+    assert.deepEqual(opener.opened().slice(before), [`${other.origin}/landing?from=main`]);
+    assert.ok(!other.log.some((r) => r.path === '/landing' && r.search === '?from=main'), 'the other site was sent nothing');
+    assert.ok(other.log.some((r) => r.path === '/landing' && r.search === '?from=frame'), 'the frame did go on');
+    await contentShows(`${testUrl}/busy`);
   }));

@@ -4,6 +4,8 @@
 // standard output.
 #include <glib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -53,9 +55,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) launch.arguments.emplace_back(argv[i]);
   const std::string first = argc > 1 ? argv[1] : "";
   // With --background the window and its view get colours of their own, and
-  // the view leaves the window's top 100 pixels bare.
-  bool backgrounds = false;
-  for (int i = 2; i < argc; ++i) backgrounds = backgrounds || std::string(argv[i]) == "--background";
+  // the view leaves the window's top 100 pixels bare. With --downloads the
+  // view saves every download, at most 256 KiB each and two at once.
+  bool backgrounds = false, downloads = false;
+  for (int i = 2; i < argc; ++i) {
+    backgrounds = backgrounds || std::string(argv[i]) == "--background";
+    downloads = downloads || std::string(argv[i]) == "--downloads";
+  }
 
   shell::AppBuilder builder;
   builder.service(shell::make_single_instance_guard([](shell::App&, const shell::LaunchContext& later) {
@@ -84,8 +90,10 @@ int main(int argc, char** argv) {
   });
   builder.service(shell::make_opener());
   builder.command_handler([](shell::App& app, const shell::InvokeRequest& call) -> tovra::Result<std::string> {
-    if (call.command == "open") {  // the arguments are the address as a JSON string without escapes
-      std::string address = call.arguments_json.substr(1, call.arguments_json.size() - 2);
+    if (call.command == "open") {  // the arguments are the address as a JSON string
+      auto arguments = nlohmann::json::parse(call.arguments_json, nullptr, false);
+      if (!arguments.is_string()) return tovra::fail("open takes an address");
+      const std::string address = arguments.get<std::string>();
       if (auto opened = app.service<shell::Opener>()->open(address); !opened) return tovra::fail(opened.error());
       return std::string("true");
     }
@@ -95,7 +103,7 @@ int main(int argc, char** argv) {
              ",\"main\":" + (call.from_main_frame ? "true" : "false") + ",\"args\":" + call.arguments_json + "}";
     return tovra::fail("refused: " + call.command);
   });
-  builder.setup([first, backgrounds](shell::App& app) -> tovra::Status {
+  builder.setup([first, backgrounds, downloads](shell::App& app) -> tovra::Status {
     shell::WindowOptions window_options;
     window_options.label = "main";
     window_options.title = "Probe";
@@ -133,6 +141,23 @@ int main(int argc, char** argv) {
       return shell::NewWindowResponse::deny;
     };
     view_options.on_page_load = [](bool ok) { report(ok ? "page-load ok" : "page-load failed"); };
+    if (downloads) {
+      shell::DownloadRules rules;
+      rules.allow = [](const shell::DownloadRequest& request) {
+        report("download " + request.address.href());
+        return true;
+      };
+      rules.file_name = [](std::string_view suggested, unsigned attempt) {
+        return std::string(suggested) + (attempt ? "." + std::to_string(attempt) : "");
+      };
+      rules.saved = [](std::string_view, std::string_view name) {
+        report("saved " + std::string(name));
+        return shell::Notice{"saved", std::string(name)};
+      };
+      rules.max_bytes = 256 * 1024;
+      rules.max_at_once = 2;
+      view_options.downloads = std::move(rules);
+    }
     view_options.on_process_gone = [](shell::WebView&, const shell::ProcessGone& gone) {
       report("process-gone " + gone.uri + (gone.secret ? " secret" : ""));
     };

@@ -1,8 +1,9 @@
 // The Win32 backend driving real windows (under Wine on a virtual display
 // with openbox in `make test`): the program's main window through a probe
 // program, later launches handed over to it, the window-state file in the
-// roaming folder, the opener's refusals and the executable's stop while web
-// views are missing. The program on the fake engine: win32_program_test.cpp.
+// roaming folder, the opener's refusals and its hand-off to a handler, and
+// the executable's stop while web views are missing. The program on the fake
+// engine: win32_program_test.cpp.
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -256,6 +257,49 @@ TEST(Win32Opener, RefusesAddressesOutsideTheAllowedSchemes) {
     auto opened = opener->open(address);
     EXPECT_FALSE(opened.ok()) << address;
   }
+}
+
+// A recording program stands in for the system's tel: handler, registered
+// as a handler is ("program" "log" "%1") in the machine's classes, which
+// under Wine are the whole of HKEY_CLASSES_ROOT; one line per launch.
+TEST(Win32Opener, HandsHostileAddressesToTheHandlerAsOneEscapedArgument) {
+  const fs::path log = testing::make_temp_dir("win32-opener-") / "opened.txt";
+  const std::wstring key = L"Software\\Classes\\tel";
+  const std::wstring command = quoted((program_dir() / "tovra-url-recorder.exe").wstring()) + L" " +
+                               quoted(log.wstring()) + L" \"%1\"";
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"URL Protocol", REG_SZ, L"", sizeof(wchar_t)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ,
+                            command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  struct Unregister {
+    std::wstring key;
+    ~Unregister() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str()); }
+  } unregister{key};
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"tel:1\" --x \"2", "tel:1%22%20--x%20%222"},
+      {"tel:123\\", "tel:123%5C"},
+      {"tel:1\\\" /x", "tel:1%5C%22%20/x"},
+      {"tel:+34 600^&calc|x", "tel:+34%20600%5E&calc%7Cx"},
+  };
+  auto opener = make_opener();
+  for (const auto& [address, escaped] : cases) EXPECT_TRUE(opener->open(address).ok()) << address;
+  std::vector<std::string> expected;
+  for (const auto& [address, escaped] : cases) expected.push_back(escaped);
+  std::sort(expected.begin(), expected.end());
+  // The recorder takes exactly one address; a split one leaves no line. The
+  // opener launches from the message loop, so this thread's messages are
+  // dispatched while the test waits.
+  std::vector<std::string> recorded;
+  EXPECT_TRUE(wait_for([&] {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    recorded = lines_of(log);
+    std::sort(recorded.begin(), recorded.end());
+    return recorded == expected;
+  })) << "recorded:\n" << read_file(log);
 }
 
 // No registry serves the WebView2 runtime: the real program meets its

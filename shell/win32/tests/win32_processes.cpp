@@ -39,8 +39,9 @@ long Process::wait() const {
   return static_cast<long>(status);
 }
 
+std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
 Process start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& error_file) {
-  auto quoted = [](const std::wstring& argument) { return L"\"" + argument + L"\""; };
   std::wstring command_line = quoted(program.wstring());
   for (const auto& argument : arguments) command_line += L" " + quoted(wide(argument));
   STARTUPINFOW startup{};

@@ -31,6 +31,9 @@ struct Process {
   long wait() const;
 };
 
+// The argument in double quotes, as a command line or a registered command has it.
+std::wstring quoted(const std::wstring& argument);
+
 // Starts `program` with the arguments (UTF-8), standard error into `error_file` when given.
 Process start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const std::filesystem::path& error_file = {});

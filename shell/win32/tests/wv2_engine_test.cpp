@@ -172,6 +172,20 @@ TEST(Wv2Engine, PressesAtEveryEdgeResizeTheWindowOverTheViews) {
   }
 }
 
+// The window manager may drop an activation asked for while it is still
+// busy with another window, so the request is repeated until it holds.
+bool bring_to_front(HWND window) {
+  ULONGLONG next_request = 0;
+  return eventually([&] {
+    if (GetForegroundWindow() == window) return true;
+    if (GetTickCount64() >= next_request) {
+      SetForegroundWindow(window);
+      next_request = GetTickCount64() + 1000;
+    }
+    return false;
+  });
+}
+
 TEST(Wv2Engine, TheContentViewHasTheFocusWhenTheWindowIsActivatedAgain) {
   auto content_has_focus = [] {
     if (real_engine()) return run_script(core("main"), L"document.hasFocus()") == "true";
@@ -180,11 +194,9 @@ TEST(Wv2Engine, TheContentViewHasTheFocusWhenTheWindowIsActivatedAgain) {
   HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
-  SetForegroundWindow(other);
-  ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == other; }));
+  ASSERT_TRUE(bring_to_front(other));
   ASSERT_FALSE(content_has_focus());
-  SetForegroundWindow(main_window());
-  ASSERT_TRUE(eventually([] { return GetForegroundWindow() == main_window(); }));
+  ASSERT_TRUE(bring_to_front(main_window()));
   EXPECT_TRUE(eventually(content_has_focus));
   DestroyWindow(other);
 }

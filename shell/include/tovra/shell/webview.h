@@ -70,8 +70,12 @@ struct DownloadRequest {
   // The view's own top-level navigation was answered with a file (only for
   // such a response does the engine say which frame it came from).
   bool top_level_navigation = false;
-  std::optional<url::Url> referrer;      // the request's Referer: the document that asked
+  std::optional<url::Url> referrer;      // the request's Referer, as the asking document set it
   std::optional<url::Url> top_document;  // the address the view's main frame shows
+  // A download link (<a download>) of the main frame's document was clicked,
+  // by the user or by the document's own script, and this is its download.
+  // Only a backend that sees the main frame's clicks sets it.
+  bool top_document_link = false;
 };
 
 // A desktop notification, sent through the application.
@@ -91,6 +95,11 @@ struct DownloadRules {
   std::function<std::string(std::string_view suggested, unsigned attempt)> file_name;
   // What to tell the user once the file is saved as `file_name` in `folder`.
   std::function<Notice(std::string_view folder, std::string_view file_name)> saved;
+  // A download that would write more than this many bytes is stopped and
+  // leaves nothing; 0: no bound.
+  std::uint64_t max_bytes = 0;
+  // A download that starts while this many are under way is refused; 0: no bound.
+  unsigned max_at_once = 0;
 };
 
 // An HTTP authentication challenge met by a load of a view, as the engine
