@@ -143,7 +143,10 @@ Status Win32ShellWindow::set_fullscreen(bool fullscreen) {
     SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
   } else {
-    SetWindowLongPtrW(hwnd_, GWL_STYLE, saved_style_);
+    // Without the maximized mark, which the window kept while it covered the
+    // monitor: the placement then maximizes it again to the work area rather
+    // than leaving it as large as the monitor.
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, saved_style_ & ~static_cast<LONG_PTR>(WS_MAXIMIZE));
     SetWindowPlacement(hwnd_, &saved_placement_);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);

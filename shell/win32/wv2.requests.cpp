@@ -1,6 +1,5 @@
 // The same rules as on every platform: the program's download and credential
-// rules decide; permission requests (camera, location, notifications...) are
-// refused, as the engine on Linux refuses those that nobody handles.
+// rules decide (permission requests are wv2.features').
 #include "wv2.requests.h"
 
 #include <memory>
@@ -77,17 +76,6 @@ void bind_downloads(ICoreWebView2* view, const std::optional<DownloadRules>& rul
       &token);
 }
 
-void refuse_permissions(ICoreWebView2* view) {
-  EventRegistrationToken token;
-  view->add_PermissionRequested(handler<ICoreWebView2PermissionRequestedEventHandler>(
-                                    [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-                                      if (args != nullptr) args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
-                                      return S_OK;
-                                    })
-                                    .Get(),
-                                &token);
-}
-
 void guard_authentication(ICoreWebView2* view, std::function<bool(const AuthenticationChallenge&)> rule) {
   ComPtr<ICoreWebView2_10> authentication;
   if (FAILED(view->QueryInterface(IID_PPV_ARGS(&authentication)))) return;
@@ -150,7 +138,6 @@ AuthenticationChallenge challenge_of(const std::string& uri) {
 void bind_requests(ICoreWebView2* view, const WebViewOptions& options, std::function<ViewNavigation()> navigation,
                    std::function<void(const ProcessGone&)> process_gone) {
   bind_downloads(view, options.downloads, navigation);
-  refuse_permissions(view);
   guard_authentication(view, options.on_authenticate);
   if (options.on_process_gone) watch_process(view, navigation, std::move(process_gone));
 }

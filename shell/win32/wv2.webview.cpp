@@ -11,6 +11,7 @@
 #include "win32.tasks.h"
 #include "wv2.bridge.h"
 #include "wv2.environment.h"
+#include "wv2.features.h"
 #include "wv2.local_pages.h"
 #include "wv2.recovery.h"
 #include "wv2.requests.h"
@@ -164,6 +165,7 @@ void Wv2WebView::bind_events() {
                                     .Get(),
                                 &token);
   watch_browser_process(view_.Get());
+  bind_features(view_.Get(), *this, window_.hwnd(), options_.features);
   bind_requests(view_.Get(), options_, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (options_.on_process_gone) options_.on_process_gone(*this, gone);

@@ -234,29 +234,6 @@ class DownloadStarting final : public Stub_ICoreWebView2DownloadStartingEventArg
   BOOL cancel_ = FALSE, handled_ = FALSE;
 };
 
-class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs,
-                                  public ComObject<PermissionRequested> {
- public:
-  PermissionRequested(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind) : uri_(std::move(uri)), kind_(kind) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2PermissionRequestedEventArgs)
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
-  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
-    return put_out(kind_, out);
-  }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
-  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override { return put_out(state_, out); }
-  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
-    state_ = value;
-    return S_OK;
-  }
-  COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
-
- private:
-  std::string uri_;
-  COREWEBVIEW2_PERMISSION_KIND kind_;
-  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
-};
-
 class BasicAuthentication final : public Stub_ICoreWebView2BasicAuthenticationRequestedEventArgs,
                                   public ComObject<BasicAuthentication> {
  public:

@@ -1,4 +1,4 @@
-// The fake engine's core view (ICoreWebView2 and its versions up to 13): what
+// The fake engine's core view (ICoreWebView2 and its versions up to 24): what
 // the program calls, the events it raises, and its documents.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "fake_event.h"
 #include "fake_objects.h"
+#include "fake_permissions.h"
 #include "fake_webview2.h"
 
 namespace tovra::shell::wv2::fake {
@@ -58,7 +59,7 @@ class Profile final : public Stub_ICoreWebView2Profile2, public ComObject<Profil
   FakeView& owner_;
 };
 
-class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>, public View {
+class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>, public View {
  public:
   FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, int number);
   ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
@@ -75,6 +76,7 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override;
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override;
 
 #define TOVRA_FAKE_EVENT(Name, Handler, member)                                        \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { \
@@ -92,6 +94,10 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   TOVRA_FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
   TOVRA_FAKE_EVENT(BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler, basic_)
   TOVRA_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_)
+  TOVRA_FAKE_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
+  TOVRA_FAKE_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                   full_screen_)
+  TOVRA_FAKE_EVENT(NotificationReceived, ICoreWebView2NotificationReceivedEventHandler, notification_)
 #undef TOVRA_FAKE_EVENT
 
   // View.
@@ -116,7 +122,10 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   ResourceAnswer request_resource(const std::string& uri) override;
   void post_web_message(const std::string& source, const std::string& json) override;
   DownloadAnswer start_download(const std::string& uri, const std::string& proposed_path) override;
-  COREWEBVIEW2_PERMISSION_STATE request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind) override;
+  std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind,
+                                                              const std::string& frame) override;
+  void add_frame(const std::string& name) override;
+  void set_full_screen_element(bool contains) override;
   bool request_basic_authentication(const std::string& uri) override;
   void end_render_process() override;
 
@@ -161,6 +170,11 @@ class FakeView final : public Stub_ICoreWebView2_13, public ComObject<FakeView>,
   Event<ICoreWebView2PermissionRequestedEventHandler> permission_;
   Event<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_;
   Event<ICoreWebView2ProcessFailedEventHandler> process_;
+  Event<ICoreWebView2FrameCreatedEventHandler> frame_created_;
+  Event<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen_;
+  Event<ICoreWebView2NotificationReceivedEventHandler> notification_;
+  std::map<std::string, ComPtr<Frame>> frames_;
+  bool full_screen_element_ = false;
 };
 
 }  // namespace tovra::shell::wv2::fake

@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,18 @@ struct DownloadAnswer {
   std::string result_path;
 };
 
+// What became of a page's permission request.
+struct PermissionOutcome {
+  bool reached_view = false;  // the view's handlers heard it (a frame's did not set Handled)
+  bool from_profile = false;  // a state saved in the profile answered it: no event was raised
+  bool deferred = false;      // a handler took a deferral
+  bool completed = false;     // and completed it
+  // As decided; DEFAULT: the engine asks the user itself.
+  COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  bool saves_in_profile = true;
+  bool decided() const { return from_profile || !deferred || completed; }
+};
+
 // A document the view created, with the document-creation scripts that were
 // in force (their completion had run) when it was.
 struct Document {
@@ -122,8 +135,16 @@ class View {
   // The top-level document (at `source`) posts `json`.
   virtual void post_web_message(const std::string& source, const std::string& json) = 0;
   virtual DownloadAnswer start_download(const std::string& uri, const std::string& proposed_path) = 0;
-  virtual COREWEBVIEW2_PERMISSION_STATE request_permission(const std::string& uri,
-                                                           COREWEBVIEW2_PERMISSION_KIND kind) = 0;
+  // A document of the origin of `uri` asks for a permission: the top-level
+  // document, or one inside the frame `frame` (made by add_frame). The
+  // outcome changes when a deferral taken is completed.
+  virtual std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri,
+                                                                      COREWEBVIEW2_PERMISSION_KIND kind,
+                                                                      const std::string& frame = "") = 0;
+  // The page gets a child frame named `name` (FrameCreated).
+  virtual void add_frame(const std::string& name) = 0;
+  // An element of the page enters (true) or leaves full screen.
+  virtual void set_full_screen_element(bool contains) = 0;
   // True when a handler cancelled the challenge.
   virtual bool request_basic_authentication(const std::string& uri) = 0;
   // The render process of the view's main frame ends.

@@ -1,0 +1,113 @@
+// The fake engine's permission requests, deferrals and frames, with the
+// engine's rules for them: a frame's request goes to the frame's handlers
+// first and reaches the view's only unless they set Handled; a request left
+// undecided without a deferral takes the engine's default (it asks the user);
+// a deferral is completed once, on the user-interface thread, and the
+// arguments are final once the handler returned or the deferral completed; a
+// decision saves in the profile unless SavesInProfile is FALSE, and a saved
+// one answers the origin's later requests of that kind without any event.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fake_event.h"
+#include "fake_objects.h"
+#include "fake_webview2.h"
+
+namespace tovra::shell::wv2::fake {
+
+class Deferral final : public Stub_ICoreWebView2Deferral, public ComObject<Deferral> {
+ public:
+  Deferral(std::string what, std::function<void()> completed);
+  ~Deferral() override;
+  TOVRA_COM_UNKNOWN(ICoreWebView2Deferral)
+  HRESULT STDMETHODCALLTYPE Complete() override;
+
+ private:
+  std::string what_;
+  std::function<void()> completed_;
+  DWORD thread_;
+  bool done_ = false;
+};
+
+class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs3,
+                                  public ComObject<PermissionRequested> {
+ public:
+  PermissionRequested(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind, std::shared_ptr<PermissionOutcome> outcome)
+      : uri_(std::move(uri)), kind_(kind), outcome_(std::move(outcome)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2PermissionRequestedEventArgs3, ICoreWebView2PermissionRequestedEventArgs2,
+                    ICoreWebView2PermissionRequestedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    return put_out(kind_, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override { return put_out(state_, out); }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_SavesInProfile(BOOL* out) override { return put_out<BOOL>(saves_, out); }
+  HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL value) override;
+
+  bool handled() const { return handled_ != FALSE; }
+  bool deferred() const { return deferred_; }
+  // The handlers have returned: without a deferral the request is decided now.
+  void handlers_returned();
+
+ private:
+  HRESULT change(const char* what);
+  void decide();
+
+  std::string uri_;
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  std::shared_ptr<PermissionOutcome> outcome_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  BOOL handled_ = FALSE, saves_ = TRUE;
+  bool deferred_ = false, decided_ = false;
+};
+
+// A frame of a view's page (the engine's objects stand for the view's
+// direct child frames; a deeper frame's requests are raised on them).
+class Frame final : public Stub_ICoreWebView2Frame3, public ComObject<Frame> {
+ public:
+  explicit Frame(std::string name) : name_(std::move(name)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2Frame3, ICoreWebView2Frame2, ICoreWebView2Frame)
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return give(name_, out); }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2FramePermissionRequestedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+    record("frame " + name_ + "\tadd_PermissionRequested");
+    return permission.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken t) override {
+    return permission.remove(t);
+  }
+  const std::string& name() const { return name_; }
+  Event<ICoreWebView2FramePermissionRequestedEventHandler> permission;
+
+ private:
+  std::string name_;
+};
+
+class FrameCreated final : public Stub_ICoreWebView2FrameCreatedEventArgs, public ComObject<FrameCreated> {
+ public:
+  explicit FrameCreated(ComPtr<Frame> frame) : frame_(std::move(frame)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2FrameCreatedEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** out) override {
+    return give_object(ComPtr<ICoreWebView2Frame>(frame_.Get()), out);
+  }
+
+ private:
+  ComPtr<Frame> frame_;
+};
+
+// The state the profile keeps for `uri`'s origin and `kind`; DEFAULT when none.
+COREWEBVIEW2_PERMISSION_STATE saved_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind);
+
+// Posted before an event is raised: runs while a handler runs only if that
+// handler ran the message loop, which the engine forbids.
+void watch_for_nested_loops(const std::string& event);
+
+}  // namespace tovra::shell::wv2::fake

@@ -1,0 +1,184 @@
+// What the web app's page gets beyond what every page has, against the fake
+// engine: permission requests by origin and frame, the user's answer in the
+// native dialog (found and pressed as a person would, through its window),
+// nothing saved in the engine's profile, and full screen and back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_webview2.h"
+#include "win32.permission_dialog.h"
+#include "win32.text.h"
+#include "wv2_test_program.h"
+
+namespace tovra::shell::wv2 {
+namespace {
+
+using harness::eventually;
+using harness::main_window;
+using harness::program;
+using harness::web;
+
+fake::View& view_of(const char* label) { return *dynamic_cast<fake::View*>(harness::core(label)); }
+
+// The permission dialog among this thread's windows, if one is open.
+HWND open_dialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM out) {
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        if (std::wstring(name) != win32::kPermissionDialogClass || !IsWindowVisible(hwnd)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A query's answer, or `otherwise` when it failed.
+bool answer_of(const Result<bool>& asked, bool otherwise) { return asked ? *asked : otherwise; }
+
+std::string text_of(HWND hwnd) {
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  return win32::utf8(text);
+}
+
+TEST(Wv2Features, OnlyTheWebAppsTopLevelPageGetsNotificationsAndTheClipboardAndNothingIsSaved) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  fake::View& content = view_of("main");
+  content.add_frame("chat");
+  const auto allow = COREWEBVIEW2_PERMISSION_STATE_ALLOW, deny = COREWEBVIEW2_PERMISSION_STATE_DENY;
+  struct Case {
+    const char* view;
+    std::string uri;
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE expected;
+    std::string frame;
+  };
+  const std::vector<Case> cases = {
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, allow, ""},
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, allow, ""},
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION, deny, ""},
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_MIDI_SYSTEM_EXCLUSIVE_MESSAGES, deny, ""},
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_LOCAL_FONTS, deny, ""},
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION, deny, ""},
+      // Another site's top-level page: refused without a question.
+      {"main", "https://elsewhere.example", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, deny, ""},
+      {"main", "https://elsewhere.example", COREWEBVIEW2_PERMISSION_KIND_CAMERA, deny, ""},
+      // A frame, even of the web app's own origin (which the engine's
+      // arguments alone cannot tell from the top-level page).
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, deny, "chat"},
+      {"main", web("/"), COREWEBVIEW2_PERMISSION_KIND_CAMERA, deny, "chat"},
+      {"main", "https://ads.example", COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, deny, "chat"},
+      // The title bar gets nothing.
+      {"titlebar", "http://tovra.localhost", COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, deny, ""},
+      {"titlebar", web("/"), COREWEBVIEW2_PERMISSION_KIND_CAMERA, deny, ""},
+  };
+  // Twice: a decision saved in the profile would answer the second time
+  // without the program (and a frame's refusal the top-level page's requests).
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.view) + " " + c.uri + " kind " + std::to_string(c.kind) +
+                               (c.frame.empty() ? "" : " in frame " + c.frame);
+      auto outcome = view_of(c.view).request_permission(c.uri, c.kind, c.frame);
+      EXPECT_FALSE(outcome->from_profile) << what;
+      EXPECT_FALSE(outcome->deferred) << what;
+      EXPECT_EQ(outcome->state, c.expected) << what;
+      EXPECT_FALSE(outcome->saves_in_profile) << what;
+      // A frame's request stays with the frame's handlers.
+      EXPECT_EQ(outcome->reached_view, c.frame.empty()) << what;
+      EXPECT_EQ(open_dialog(), nullptr) << what;
+    }
+}
+
+TEST(Wv2Features, CameraAndMicrophoneAreTheUsersToGiveOncePerRequest) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  fake::View& content = view_of("main");
+  struct Case {
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    const char* question;
+  };
+  for (const Case& c : {Case{COREWEBVIEW2_PERMISSION_KIND_CAMERA, "Tovra quiere usar tu cámara"},
+                        Case{COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, "Tovra quiere usar tu micrófono"}}) {
+    // Allowed, refused, closed: each request asks again.
+    for (const char* answer : {"allow", "deny", "close"}) {
+      auto outcome = content.request_permission(web("/sala"), c.kind);
+      EXPECT_TRUE(outcome->reached_view);
+      EXPECT_TRUE(outcome->deferred) << "the engine would have decided before the user answered";
+      HWND dialog = nullptr;
+      ASSERT_TRUE(eventually([&] { return (dialog = open_dialog()) != nullptr; })) << c.question << " " << answer;
+      EXPECT_FALSE(outcome->decided());
+      EXPECT_EQ(text_of(dialog), c.question);
+      HWND allow = GetDlgItem(dialog, win32::kAllowButton), deny = GetDlgItem(dialog, IDCANCEL);
+      EXPECT_EQ(text_of(allow), "Permitir");
+      EXPECT_EQ(text_of(deny), "No permitir");
+      EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_window());
+      if (std::string(answer) == "allow")
+        SendMessageW(allow, BM_CLICK, 0, 0);
+      else if (std::string(answer) == "deny")
+        SendMessageW(deny, BM_CLICK, 0, 0);
+      else
+        SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+      ASSERT_TRUE(eventually([&] { return outcome->decided() && open_dialog() == nullptr; })) << answer;
+      EXPECT_EQ(outcome->state, std::string(answer) == "allow" ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                                                : COREWEBVIEW2_PERMISSION_STATE_DENY)
+          << c.question << " " << answer;
+      EXPECT_FALSE(outcome->saves_in_profile);
+    }
+  }
+}
+
+TEST(Wv2Features, FullScreenCoversTheMonitorWithTheContentAndComesBackAsItWas) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  Window& window = *program().window("main");
+  fake::View& content = view_of("main");
+  fake::View& title_bar = view_of("titlebar");
+  for (bool maximized : {false, true}) {
+    if (maximized) {
+      ASSERT_TRUE(window.maximize());
+      ASSERT_TRUE(eventually([&] { return answer_of(window.is_maximized(), false); }));
+    } else {
+      ASSERT_TRUE(window.set_size({900, 640}));
+      ASSERT_TRUE(window.set_position({60, 50}));
+    }
+    fake::settle();
+    RECT before{}, monitor_area{};
+    GetWindowRect(main_window(), &before);
+    const RECT content_before = content.bounds(), bar_before = title_bar.bounds();
+
+    content.set_full_screen_element(true);
+    ASSERT_TRUE(eventually([&] { return answer_of(window.is_fullscreen(), false); }));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(main_window(), MONITOR_DEFAULTTONEAREST), &monitor);
+    monitor_area = monitor.rcMonitor;
+    RECT now{};
+    GetWindowRect(main_window(), &now);
+    EXPECT_TRUE(EqualRect(&now, &monitor_area));
+    const RECT whole{0, 0, monitor_area.right - monitor_area.left, monitor_area.bottom - monitor_area.top};
+    RECT content_now = content.bounds();
+    EXPECT_TRUE(EqualRect(&content_now, &whole));
+    EXPECT_EQ(title_bar.bounds().bottom - title_bar.bounds().top, 0);
+
+    // Escape, or the page's own exit.
+    content.set_full_screen_element(false);
+    ASSERT_TRUE(eventually([&] { return !answer_of(window.is_fullscreen(), true); }));
+    ASSERT_TRUE(eventually([&] { return answer_of(window.is_maximized(), !maximized) == maximized; }));
+    fake::settle();
+    GetWindowRect(main_window(), &now);
+    EXPECT_TRUE(EqualRect(&now, &before)) << (maximized ? "maximized " : "restored ") << now.left << "," << now.top << "," << now.right << "," << now.bottom << " vs " << before.left << "," << before.top << "," << before.right << "," << before.bottom;
+    content_now = content.bounds();
+    RECT bar_now = title_bar.bounds();
+    EXPECT_TRUE(EqualRect(&content_now, &content_before));
+    EXPECT_TRUE(EqualRect(&bar_now, &bar_before));
+  }
+  ASSERT_TRUE(window.unmaximize());
+}
+
+}  // namespace
+}  // namespace tovra::shell::wv2
