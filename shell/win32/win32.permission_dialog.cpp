@@ -73,7 +73,7 @@ bool register_class() {
     dialog_class.hInstance = GetModuleHandleW(nullptr);
     dialog_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     dialog_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    dialog_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    dialog_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512));  // the program's icon group
     dialog_class.lpszClassName = kPermissionDialogClass;
     return RegisterClassExW(&dialog_class) != 0;
   }();

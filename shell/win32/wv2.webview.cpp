@@ -166,6 +166,10 @@ void Wv2WebView::bind_events() {
                                 &token);
   watch_browser_process(view_.Get());
   bind_features(view_.Get(), *this, window_.hwnd(), options_.features);
+  notifications_.reset();
+  if (options_.features)
+    notifications_ = std::make_unique<PageNotifications>(view_.Get(), *this, window_.hwnd(),
+                                                         std::make_shared<const FeatureRules>(*options_.features));
   bind_requests(view_.Get(), options_, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (options_.on_process_gone) options_.on_process_gone(*this, gone);
@@ -175,12 +179,15 @@ void Wv2WebView::bind_events() {
 void Wv2WebView::engine_closed() {
   // The engine closed the controller with its browser process: every call
   // on it would fail, so none is made.
+  notifications_.reset();
   controller_.Reset();
   view_.Reset();
   environment_.Reset();
 }
 
 void Wv2WebView::close_engine() {
+  // The page hears of its notifications' end while it is still there.
+  if (notifications_ && controller_) notifications_->withdraw();
   if (controller_) controller_->Close();
   engine_closed();
 }

@@ -257,6 +257,27 @@ void FakeView::add_frame(const std::string& name) {
   frame_created_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2FrameCreatedEventArgs*>(args.Get()));
 }
 
+std::shared_ptr<const NotificationOutcome> FakeView::show_notification(const std::string& origin,
+                                                                      const std::string& title,
+                                                                      const std::string& body) {
+  auto outcome = std::make_shared<NotificationOutcome>();
+  if (closed_) return outcome;
+  record(name_ + "\tNotificationReceived\t" + origin + "\t" + title);
+  last_notification_.Attach(new Notification(title, body, outcome));
+  ComPtr<NotificationReceived> args;
+  args.Attach(new NotificationReceived(origin, last_notification_, outcome));
+  watch_for_nested_loops("NotificationReceived");
+  notification_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NotificationReceivedEventArgs*>(args.Get()));
+  if (!outcome->handled) record(name_ + "\tthe engine shows the notification itself\t" + title);
+  return outcome;
+}
+
+void FakeView::close_notification() {
+  if (closed_ || !last_notification_) return;
+  last_notification_->close_requested.raise(static_cast<ICoreWebView2Notification*>(last_notification_.Get()),
+                                            static_cast<IUnknown*>(nullptr));
+}
+
 HRESULT FakeView::get_ContainsFullScreenElement(BOOL* out) {
   if (closed_) return closed_call("get_ContainsFullScreenElement");
   return put_out<BOOL>(full_screen_element_, out);

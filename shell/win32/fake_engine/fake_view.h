@@ -9,6 +9,7 @@
 
 #include "fake_event.h"
 #include "fake_objects.h"
+#include "fake_notifications.h"
 #include "fake_permissions.h"
 #include "fake_webview2.h"
 
@@ -125,6 +126,9 @@ class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>,
   std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind,
                                                               const std::string& frame) override;
   void add_frame(const std::string& name) override;
+  std::shared_ptr<const NotificationOutcome> show_notification(const std::string& origin, const std::string& title,
+                                                               const std::string& body) override;
+  void close_notification() override;
   void set_full_screen_element(bool contains) override;
   bool request_basic_authentication(const std::string& uri) override;
   void end_render_process() override;
@@ -175,6 +179,7 @@ class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>,
   Event<ICoreWebView2NotificationReceivedEventHandler> notification_;
   std::map<std::string, ComPtr<Frame>> frames_;
   bool full_screen_element_ = false;
+  ComPtr<Notification> last_notification_;
 };
 
 }  // namespace tovra::shell::wv2::fake

@@ -89,6 +89,12 @@ struct PermissionOutcome {
   bool decided() const { return from_profile || !deferred || completed; }
 };
 
+// What became of a page's notification.
+struct NotificationOutcome {
+  bool handled = false;  // false once the handlers returned: the engine showed it itself
+  int shown = 0, clicked = 0, closed = 0;  // the program's reports to the page
+};
+
 // A document the view created, with the document-creation scripts that were
 // in force (their completion had run) when it was.
 struct Document {
@@ -143,6 +149,12 @@ class View {
                                                                       const std::string& frame = "") = 0;
   // The page gets a child frame named `name` (FrameCreated).
   virtual void add_frame(const std::string& name) = 0;
+  // The page at `origin` shows a notification.
+  virtual std::shared_ptr<const NotificationOutcome> show_notification(const std::string& origin,
+                                                                       const std::string& title,
+                                                                       const std::string& body) = 0;
+  // The page closes the last notification it showed.
+  virtual void close_notification() = 0;
   // An element of the page enters (true) or leaves full screen.
   virtual void set_full_screen_element(bool contains) = 0;
   // True when a handler cancelled the challenge.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_webview2.h"
+#include "win32.desktop_notice.h"
 #include "win32.permission_dialog.h"
 #include "win32.text.h"
 #include "wv2_test_program.h"
@@ -23,20 +24,34 @@ using harness::web;
 
 fake::View& view_of(const char* label) { return *dynamic_cast<fake::View*>(harness::core(label)); }
 
-// The permission dialog among this thread's windows, if one is open.
-HWND open_dialog() {
-  HWND found = nullptr;
+// This thread's top-level window of `window_class` (a shown one, unless
+// `hidden_too`), if there is one.
+HWND thread_window(const wchar_t* window_class, bool hidden_too = false) {
+  struct Search {
+    const wchar_t* window_class;
+    bool hidden_too;
+    HWND found = nullptr;
+  } search{window_class, hidden_too};
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM out) {
+      [](HWND hwnd, LPARAM data) {
+        auto* wanted = reinterpret_cast<Search*>(data);
         wchar_t name[64] = {};
         GetClassNameW(hwnd, name, 64);
-        if (std::wstring(name) != win32::kPermissionDialogClass || !IsWindowVisible(hwnd)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = hwnd;
+        if (std::wstring(name) != wanted->window_class || !(wanted->hidden_too || IsWindowVisible(hwnd))) return TRUE;
+        wanted->found = hwnd;
         return FALSE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND open_dialog() { return thread_window(win32::kPermissionDialogClass); }
+
+std::size_t count_calls(const std::string& line) {
+  std::size_t count = 0;
+  for (const auto& call : fake::calls()) count += call == line;
+  return count;
 }
 
 // A query's answer, or `otherwise` when it failed.
@@ -131,6 +146,43 @@ TEST(Wv2Features, CameraAndMicrophoneAreTheUsersToGiveOncePerRequest) {
       EXPECT_FALSE(outcome->saves_in_profile);
     }
   }
+}
+
+TEST(Wv2Features, TheWebAppsNotificationsAreTheDesktopsAndAPressBringsItsPageBack) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  fake::View& content = view_of("main");
+  Window& window = *program().window("main");
+  // Another site's: kept from the engine's own interface, and never shown.
+  auto refused = content.show_notification("https://elsewhere.example", "Anuncio", "Gana un premio");
+  EXPECT_TRUE(refused->handled);
+  EXPECT_EQ(refused->shown, 0);
+
+  ASSERT_TRUE(window.minimize());
+  ASSERT_TRUE(eventually([&] { return answer_of(window.is_minimized(), false); }));
+  auto first = content.show_notification(web(""), "Nuevo mensaje", "Ana: hola");
+  EXPECT_TRUE(first->handled);
+  EXPECT_EQ(first->shown, 1);
+  HWND notices = thread_window(win32::kNoticeWindowClass, true);
+  ASSERT_NE(notices, nullptr);
+
+  // A press: the window comes back with the content view focused, then the
+  // page hears of the click.
+  const std::string focus_call = content.name() + "\tMoveFocus\t" + std::to_string(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  const std::size_t focused_before = count_calls(focus_call);
+  SendMessageW(notices, win32::kNoticeMessage, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
+  EXPECT_EQ(first->clicked, 1);
+  EXPECT_GT(count_calls(focus_call), focused_before);
+  EXPECT_TRUE(eventually([&] { return !answer_of(window.is_minimized(), true); }));
+
+  // The next takes its place (the page hears the first one closed); one the
+  // page closes is withdrawn and hears no more presses.
+  auto second = content.show_notification(web(""), "Nuevo mensaje", "Luis: ¿vienes?");
+  EXPECT_EQ(first->closed, 1);
+  EXPECT_EQ(second->shown, 1);
+  content.close_notification();
+  SendMessageW(notices, win32::kNoticeMessage, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
+  EXPECT_EQ(second->clicked, 0);
+  EXPECT_EQ(first->clicked, 1);
 }
 
 TEST(Wv2Features, FullScreenCoversTheMonitorWithTheContentAndComesBackAsItWas) {
