@@ -1,7 +1,7 @@
 // The engine names the origin that asks, not the frame. A frame's request
-// reaches the handlers of the frame's own object first (ICoreWebView2Frame3),
-// which take it away from the view's: whatever the view's handler hears is
-// the top-level document's.
+// (and its getDisplayMedia()) reaches the handlers of the frame's own object
+// first (ICoreWebView2Frame3 and 6), which take it away from the view's:
+// whatever the view's handlers hear is the top-level document's.
 #include "wv2.features.h"
 
 #include <memory>
@@ -60,10 +60,49 @@ void answer(ICoreWebView2PermissionRequestedEventArgs* args, const FeatureRules&
   });
 }
 
+// getDisplayMedia(): allowed, the engine shows its own screen picker;
+// refused, the capture is cancelled before any picker.
+void answer_capture(ICoreWebView2ScreenCaptureStartingEventArgs* args, const FeatureRules& rules, HWND owner,
+                    bool main_frame) {
+  FeatureRequest request{{Feature::screen}, std::nullopt, main_frame};
+  ComPtr<ICoreWebView2FrameInfo> frame;
+  LPWSTR source = nullptr;
+  if (SUCCEEDED(args->get_OriginalSourceFrameInfo(&frame)) && frame && SUCCEEDED(frame->get_Source(&source)))
+    if (auto address = url::Url::parse(take_string(source))) request.requester = std::move(*address);
+  FeatureAnswer verdict = rules.decide ? rules.decide(request) : FeatureAnswer::deny;
+  if (verdict == FeatureAnswer::ask_user && !rules.prompt) verdict = FeatureAnswer::deny;
+  if (verdict != FeatureAnswer::ask_user) {
+    args->put_Cancel(verdict == FeatureAnswer::allow ? FALSE : TRUE);
+    return;
+  }
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(&deferral)) || !deferral) {
+    args->put_Cancel(TRUE);
+    return;
+  }
+  ComPtr<ICoreWebView2ScreenCaptureStartingEventArgs> held(args);
+  win32::ask_permission(owner, rules.prompt(request), [held, deferral](bool allowed) {
+    held->put_Cancel(allowed ? FALSE : TRUE);
+    deferral->Complete();
+  });
+}
+
 void watch_frame(ICoreWebView2Frame* frame, std::shared_ptr<const FeatureRules> rules, HWND owner) {
+  EventRegistrationToken token;
+  ComPtr<ICoreWebView2Frame6> captures;
+  if (frame != nullptr && SUCCEEDED(frame->QueryInterface(IID_PPV_ARGS(&captures))))
+    captures->add_ScreenCaptureStarting(
+        handler<ICoreWebView2FrameScreenCaptureStartingEventHandler>(
+            [rules, owner](ICoreWebView2Frame*, ICoreWebView2ScreenCaptureStartingEventArgs* args) {
+              if (args == nullptr) return S_OK;
+              args->put_Handled(TRUE);
+              answer_capture(args, *rules, owner, false);
+              return S_OK;
+            })
+            .Get(),
+        &token);
   ComPtr<ICoreWebView2Frame3> requests;
   if (frame == nullptr || FAILED(frame->QueryInterface(IID_PPV_ARGS(&requests)))) return;
-  EventRegistrationToken token;
   requests->add_PermissionRequested(
       handler<ICoreWebView2FramePermissionRequestedEventHandler>(
           [rules, owner](ICoreWebView2Frame*, ICoreWebView2PermissionRequestedEventArgs2* args) {
@@ -104,6 +143,16 @@ void bind_features(ICoreWebView2* view, WebView& self, HWND owner, const std::op
                                     })
                                     .Get(),
                                 &token);
+  ComPtr<ICoreWebView2_27> captures;
+  if (SUCCEEDED(view->QueryInterface(IID_PPV_ARGS(&captures))))
+    captures->add_ScreenCaptureStarting(
+        handler<ICoreWebView2ScreenCaptureStartingEventHandler>(
+            [rules, owner, frames_known](ICoreWebView2*, ICoreWebView2ScreenCaptureStartingEventArgs* args) {
+              if (args != nullptr) answer_capture(args, *rules, owner, frames_known);
+              return S_OK;
+            })
+            .Get(),
+        &token);
   if (rules->full_screen)
     view->add_ContainsFullScreenElementChanged(
         handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(

@@ -107,6 +107,56 @@ void PermissionRequested::decide() {
   if (saves_) profile()[{origin_of(uri_), static_cast<int>(kind_)}] = state_;
 }
 
+ScreenCaptureStarting::ScreenCaptureStarting(std::string uri, std::string frame,
+                                             std::shared_ptr<ScreenCaptureOutcome> outcome)
+    : uri_(std::move(uri)), outcome_(std::move(outcome)) {
+  frame_.Attach(new FrameInfo(std::move(frame), uri_));
+}
+
+HRESULT ScreenCaptureStarting::change(const char* what) {
+  if (!decided_) return S_OK;
+  violation(std::string("screen capture\t") + what + " after the capture was decided");
+  return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+}
+
+HRESULT ScreenCaptureStarting::put_Cancel(BOOL value) {
+  if (HRESULT late = change("put_Cancel"); FAILED(late)) return late;
+  cancel_ = value;
+  return S_OK;
+}
+
+HRESULT ScreenCaptureStarting::put_Handled(BOOL value) {
+  if (HRESULT late = change("put_Handled"); FAILED(late)) return late;
+  if (deferred_) violation("screen capture\tput_Handled after GetDeferral");
+  handled_ = value;
+  return S_OK;
+}
+
+HRESULT ScreenCaptureStarting::GetDeferral(ICoreWebView2Deferral** out) {
+  if (out == nullptr) return E_POINTER;
+  if (decided_ || deferred_) return change("GetDeferral");
+  deferred_ = true;
+  outcome_->deferred = true;
+  ComPtr<ScreenCaptureStarting> self(this);
+  ComPtr<Deferral> deferral;
+  deferral.Attach(new Deferral("screen capture " + uri_, [self] {
+    self->outcome_->completed = true;
+    self->decide();
+  }));
+  *out = deferral.Detach();
+  return S_OK;
+}
+
+void ScreenCaptureStarting::handlers_returned() {
+  if (!deferred_) decide();
+}
+
+void ScreenCaptureStarting::decide() {
+  decided_ = true;
+  outcome_->cancelled = cancel_ != FALSE;
+  if (!cancel_) record("screen capture\t" + uri_ + "\tthe engine shows its screen picker");
+}
+
 COREWEBVIEW2_PERMISSION_STATE saved_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind) {
   auto found = profile().find({origin_of(uri), static_cast<int>(kind)});
   return found == profile().end() ? COREWEBVIEW2_PERMISSION_STATE_DEFAULT : found->second;

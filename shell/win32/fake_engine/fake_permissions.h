@@ -71,10 +71,11 @@ class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEv
 
 // A frame of a view's page (the engine's objects stand for the view's
 // direct child frames; a deeper frame's requests are raised on them).
-class Frame final : public Stub_ICoreWebView2Frame3, public ComObject<Frame> {
+class Frame final : public Stub_ICoreWebView2Frame6, public ComObject<Frame> {
  public:
   explicit Frame(std::string name) : name_(std::move(name)) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2Frame3, ICoreWebView2Frame2, ICoreWebView2Frame)
+  TOVRA_COM_UNKNOWN(ICoreWebView2Frame6, ICoreWebView2Frame5, ICoreWebView2Frame4, ICoreWebView2Frame3,
+                    ICoreWebView2Frame2, ICoreWebView2Frame)
   HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return give(name_, out); }
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2FramePermissionRequestedEventHandler* h,
                                                     EventRegistrationToken* t) override {
@@ -84,8 +85,17 @@ class Frame final : public Stub_ICoreWebView2Frame3, public ComObject<Frame> {
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken t) override {
     return permission.remove(t);
   }
+  HRESULT STDMETHODCALLTYPE add_ScreenCaptureStarting(ICoreWebView2FrameScreenCaptureStartingEventHandler* h,
+                                                      EventRegistrationToken* t) override {
+    record("frame " + name_ + "\tadd_ScreenCaptureStarting");
+    return screen_capture.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ScreenCaptureStarting(EventRegistrationToken t) override {
+    return screen_capture.remove(t);
+  }
   const std::string& name() const { return name_; }
   Event<ICoreWebView2FramePermissionRequestedEventHandler> permission;
+  Event<ICoreWebView2FrameScreenCaptureStartingEventHandler> screen_capture;
 
  private:
   std::string name_;
@@ -101,6 +111,45 @@ class FrameCreated final : public Stub_ICoreWebView2FrameCreatedEventArgs, publi
 
  private:
   ComPtr<Frame> frame_;
+};
+
+class FrameInfo final : public Stub_ICoreWebView2FrameInfo, public ComObject<FrameInfo> {
+ public:
+  FrameInfo(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2FrameInfo)
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return give(name_, out); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give(source_, out); }
+
+ private:
+  std::string name_, source_;
+};
+
+// getDisplayMedia()'s event: the same frame-first and deferral rules as a
+// permission request; Cancel decides.
+class ScreenCaptureStarting final : public Stub_ICoreWebView2ScreenCaptureStartingEventArgs,
+                                    public ComObject<ScreenCaptureStarting> {
+ public:
+  ScreenCaptureStarting(std::string uri, std::string frame, std::shared_ptr<ScreenCaptureOutcome> outcome);
+  TOVRA_COM_UNKNOWN(ICoreWebView2ScreenCaptureStartingEventArgs)
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return put_out<BOOL>(cancel_, out); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return put_out<BOOL>(handled_, out); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** out) override {
+    return give_object(ComPtr<ICoreWebView2FrameInfo>(frame_.Get()), out);
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
+  bool handled() const { return handled_ != FALSE; }
+  void handlers_returned();
+
+ private:
+  HRESULT change(const char* what);
+  void decide();
+  std::string uri_;
+  ComPtr<FrameInfo> frame_;
+  std::shared_ptr<ScreenCaptureOutcome> outcome_;
+  BOOL cancel_ = FALSE, handled_ = FALSE;
+  bool deferred_ = false, decided_ = false;
 };
 
 // The state the profile keeps for `uri`'s origin and `kind`; DEFAULT when none.

@@ -45,11 +45,11 @@ FakeView::FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, in
 }
 
 HRESULT FakeView::QueryInterface(REFIID iid, void** out) {
-  return query<ICoreWebView2_24, ICoreWebView2_23, ICoreWebView2_22, ICoreWebView2_21, ICoreWebView2_20,
+  return query<ICoreWebView2_27, ICoreWebView2_26, ICoreWebView2_25, ICoreWebView2_24, ICoreWebView2_23, ICoreWebView2_22, ICoreWebView2_21, ICoreWebView2_20,
                ICoreWebView2_19, ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15,
                ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
                ICoreWebView2_8, ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4, ICoreWebView2_3,
-               ICoreWebView2_2, ICoreWebView2>(static_cast<ICoreWebView2_24*>(this), iid, out);
+               ICoreWebView2_2, ICoreWebView2>(static_cast<ICoreWebView2_27*>(this), iid, out);
 }
 
 HRESULT FakeView::closed_call(const std::string& method) {
@@ -215,80 +215,6 @@ DownloadAnswer FakeView::start_download(const std::string& uri, const std::strin
   args.Attach(new DownloadStarting(uri, proposed_path));
   download_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2DownloadStartingEventArgs*>(args.Get()));
   return {args->cancelled(), args->path()};
-}
-
-std::shared_ptr<const PermissionOutcome> FakeView::request_permission(const std::string& uri,
-                                                                      COREWEBVIEW2_PERMISSION_KIND kind,
-                                                                      const std::string& frame) {
-  auto outcome = std::make_shared<PermissionOutcome>();
-  if (closed_) return outcome;
-  record(name_ + "\tPermissionRequested\t" + uri + "\t" + std::to_string(static_cast<int>(kind)) +
-         (frame.empty() ? "" : "\tframe " + frame));
-  // A state the profile saved answers without asking anyone.
-  if (auto saved = saved_permission(uri, kind); saved != COREWEBVIEW2_PERMISSION_STATE_DEFAULT) {
-    outcome->from_profile = true;
-    outcome->state = saved;
-    return outcome;
-  }
-  ComPtr<PermissionRequested> args;
-  args.Attach(new PermissionRequested(uri, kind, outcome));
-  watch_for_nested_loops("PermissionRequested");
-  // A frame's handlers hear it first and may keep it from the view's.
-  if (auto found = frames_.find(frame); found != frames_.end()) {
-    found->second->permission.raise(static_cast<ICoreWebView2Frame*>(found->second.Get()),
-                                    static_cast<ICoreWebView2PermissionRequestedEventArgs2*>(args.Get()));
-  }
-  if (!args->handled()) {
-    outcome->reached_view = true;
-    permission_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.Get()));
-  }
-  args->handlers_returned();
-  return outcome;
-}
-
-void FakeView::add_frame(const std::string& name) {
-  if (closed_) return;
-  ComPtr<Frame> frame;
-  frame.Attach(new Frame(name));
-  frames_[name] = frame;
-  record(name_ + "\tFrameCreated\t" + name);
-  ComPtr<FrameCreated> args;
-  args.Attach(new FrameCreated(frame));
-  frame_created_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2FrameCreatedEventArgs*>(args.Get()));
-}
-
-std::shared_ptr<const NotificationOutcome> FakeView::show_notification(const std::string& origin,
-                                                                      const std::string& title,
-                                                                      const std::string& body) {
-  auto outcome = std::make_shared<NotificationOutcome>();
-  if (closed_) return outcome;
-  record(name_ + "\tNotificationReceived\t" + origin + "\t" + title);
-  last_notification_.Attach(new Notification(title, body, outcome));
-  ComPtr<NotificationReceived> args;
-  args.Attach(new NotificationReceived(origin, last_notification_, outcome));
-  watch_for_nested_loops("NotificationReceived");
-  notification_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NotificationReceivedEventArgs*>(args.Get()));
-  if (!outcome->handled) record(name_ + "\tthe engine shows the notification itself\t" + title);
-  return outcome;
-}
-
-void FakeView::close_notification() {
-  if (closed_ || !last_notification_) return;
-  last_notification_->close_requested.raise(static_cast<ICoreWebView2Notification*>(last_notification_.Get()),
-                                            static_cast<IUnknown*>(nullptr));
-}
-
-HRESULT FakeView::get_ContainsFullScreenElement(BOOL* out) {
-  if (closed_) return closed_call("get_ContainsFullScreenElement");
-  return put_out<BOOL>(full_screen_element_, out);
-}
-
-void FakeView::set_full_screen_element(bool contains) {
-  if (closed_ || contains == full_screen_element_) return;
-  full_screen_element_ = contains;
-  record(name_ + "\tContainsFullScreenElementChanged\t" + (contains ? "true" : "false"));
-  // The event has no arguments: the handler reads the property.
-  full_screen_.raise(static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
 }
 
 bool FakeView::request_basic_authentication(const std::string& uri) {

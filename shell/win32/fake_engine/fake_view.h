@@ -1,4 +1,4 @@
-// The fake engine's core view (ICoreWebView2 and its versions up to 24): what
+// The fake engine's core view (ICoreWebView2 and its versions up to 27): what
 // the program calls, the events it raises, and its documents.
 #pragma once
 
@@ -60,7 +60,7 @@ class Profile final : public Stub_ICoreWebView2Profile2, public ComObject<Profil
   FakeView& owner_;
 };
 
-class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>, public View {
+class FakeView final : public Stub_ICoreWebView2_27, public ComObject<FakeView>, public View {
  public:
   FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, int number);
   ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
@@ -99,6 +99,7 @@ class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>,
   TOVRA_FAKE_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
                    full_screen_)
   TOVRA_FAKE_EVENT(NotificationReceived, ICoreWebView2NotificationReceivedEventHandler, notification_)
+  TOVRA_FAKE_EVENT(ScreenCaptureStarting, ICoreWebView2ScreenCaptureStartingEventHandler, screen_capture_)
 #undef TOVRA_FAKE_EVENT
 
   // View.
@@ -125,6 +126,8 @@ class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>,
   DownloadAnswer start_download(const std::string& uri, const std::string& proposed_path) override;
   std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind,
                                                               const std::string& frame) override;
+  std::shared_ptr<const ScreenCaptureOutcome> start_screen_capture(const std::string& uri,
+                                                                   const std::string& frame) override;
   void add_frame(const std::string& name) override;
   std::shared_ptr<const NotificationOutcome> show_notification(const std::string& origin, const std::string& title,
                                                                const std::string& body) override;
@@ -177,6 +180,7 @@ class FakeView final : public Stub_ICoreWebView2_24, public ComObject<FakeView>,
   Event<ICoreWebView2FrameCreatedEventHandler> frame_created_;
   Event<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen_;
   Event<ICoreWebView2NotificationReceivedEventHandler> notification_;
+  Event<ICoreWebView2ScreenCaptureStartingEventHandler> screen_capture_;
   std::map<std::string, ComPtr<Frame>> frames_;
   bool full_screen_element_ = false;
   ComPtr<Notification> last_notification_;

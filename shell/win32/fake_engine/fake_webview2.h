@@ -89,6 +89,14 @@ struct PermissionOutcome {
   bool decided() const { return from_profile || !deferred || completed; }
 };
 
+// What became of a page's getDisplayMedia().
+struct ScreenCaptureOutcome {
+  bool reached_view = false;  // the view's handlers heard it (a frame's did not set Handled)
+  bool deferred = false, completed = false;
+  bool cancelled = false;  // as decided; not cancelled: the engine shows its own screen picker
+  bool decided() const { return !deferred || completed; }
+};
+
 // What became of a page's notification.
 struct NotificationOutcome {
   bool handled = false;  // false once the handlers returned: the engine showed it itself
@@ -147,6 +155,10 @@ class View {
   virtual std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri,
                                                                       COREWEBVIEW2_PERMISSION_KIND kind,
                                                                       const std::string& frame = "") = 0;
+  // A document of the origin of `uri` calls getDisplayMedia(), at the top
+  // level or inside the frame `frame`.
+  virtual std::shared_ptr<const ScreenCaptureOutcome> start_screen_capture(const std::string& uri,
+                                                                           const std::string& frame = "") = 0;
   // The page gets a child frame named `name` (FrameCreated).
   virtual void add_frame(const std::string& name) = 0;
   // The page at `origin` shows a notification.

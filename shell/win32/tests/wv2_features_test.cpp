@@ -48,6 +48,25 @@ HWND thread_window(const wchar_t* window_class, bool hidden_too = false) {
 
 HWND open_dialog() { return thread_window(win32::kPermissionDialogClass); }
 
+// The main window maximized as the system keeps it: past the monitor's work
+// area by its frame on every side (the window manager may first place it
+// without).
+bool maximized_with_frame() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(main_window(), MONITOR_DEFAULTTONEAREST), &monitor);
+  RECT outer{};
+  GetWindowRect(main_window(), &outer);
+  const RECT& work = monitor.rcWork;
+  return IsZoomed(main_window()) && outer.left < work.left && outer.top < work.top && outer.right > work.right &&
+         outer.bottom > work.bottom;
+}
+
+std::string text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
 std::size_t count_calls(const std::string& line) {
   std::size_t count = 0;
   for (const auto& call : fake::calls()) count += call == line;
@@ -148,6 +167,33 @@ TEST(Wv2Features, CameraAndMicrophoneAreTheUsersToGiveOncePerRequest) {
   }
 }
 
+TEST(Wv2Features, ScreenSharingIsTheWebAppsToAskAndTheUsersToGive) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  fake::View& content = view_of("main");
+  content.add_frame("pizarra");
+  // A frame (even of the web app's origin) and another site: cancelled
+  // before the engine's screen picker, without a question.
+  for (auto [uri, frame] : {std::pair<std::string, std::string>{web("/"), "pizarra"},
+                            std::pair<std::string, std::string>{"https://elsewhere.example/", ""}}) {
+    auto outcome = content.start_screen_capture(uri, frame);
+    EXPECT_TRUE(outcome->decided()) << uri;
+    EXPECT_TRUE(outcome->cancelled) << uri;
+    EXPECT_EQ(outcome->reached_view, frame.empty()) << uri;
+    EXPECT_EQ(open_dialog(), nullptr) << uri;
+  }
+  // The web app's page: the user's answer first, then the engine's picker.
+  for (bool allow : {true, false}) {
+    auto outcome = content.start_screen_capture(web("/sala"));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(eventually([&] { return (dialog = open_dialog()) != nullptr; }));
+    EXPECT_FALSE(outcome->decided());
+    EXPECT_EQ(text_of(dialog), "Tovra quiere compartir tu pantalla");
+    SendMessageW(GetDlgItem(dialog, allow ? win32::kAllowButton : IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(eventually([&] { return outcome->decided(); }));
+    EXPECT_EQ(outcome->cancelled, !allow);
+  }
+}
+
 TEST(Wv2Features, TheWebAppsNotificationsAreTheDesktopsAndAPressBringsItsPageBack) {
   TOVRA_FAKE_ENGINE_ONLY();
   fake::View& content = view_of("main");
@@ -193,10 +239,15 @@ TEST(Wv2Features, FullScreenCoversTheMonitorWithTheContentAndComesBackAsItWas) {
   for (bool maximized : {false, true}) {
     if (maximized) {
       ASSERT_TRUE(window.maximize());
-      ASSERT_TRUE(eventually([&] { return answer_of(window.is_maximized(), false); }));
+      ASSERT_TRUE(eventually(maximized_with_frame));
     } else {
-      ASSERT_TRUE(window.set_size({900, 640}));
+      ASSERT_TRUE(window.set_size({1000, 700}));
       ASSERT_TRUE(window.set_position({60, 50}));
+      ASSERT_TRUE(eventually([&] {
+        auto size = window.inner_size();
+        auto place = window.outer_position();
+        return size && place && size->width == 1000 && size->height == 700 && place->x == 60 && place->y == 50;
+      }));
     }
     fake::settle();
     RECT before{}, monitor_area{};
@@ -210,26 +261,31 @@ TEST(Wv2Features, FullScreenCoversTheMonitorWithTheContentAndComesBackAsItWas) {
     GetMonitorInfoW(MonitorFromWindow(main_window(), MONITOR_DEFAULTTONEAREST), &monitor);
     monitor_area = monitor.rcMonitor;
     RECT now{};
-    GetWindowRect(main_window(), &now);
-    EXPECT_TRUE(EqualRect(&now, &monitor_area));
+    EXPECT_TRUE(eventually([&] {
+      GetWindowRect(main_window(), &now);
+      return EqualRect(&now, &monitor_area) != FALSE;
+    }));
     const RECT whole{0, 0, monitor_area.right - monitor_area.left, monitor_area.bottom - monitor_area.top};
-    RECT content_now = content.bounds();
-    EXPECT_TRUE(EqualRect(&content_now, &whole));
-    EXPECT_EQ(title_bar.bounds().bottom - title_bar.bounds().top, 0);
+    EXPECT_TRUE(eventually([&] {
+      RECT content_now = content.bounds();
+      return EqualRect(&content_now, &whole) && title_bar.bounds().bottom == title_bar.bounds().top;
+    }));
 
     // Escape, or the page's own exit.
     content.set_full_screen_element(false);
     ASSERT_TRUE(eventually([&] { return !answer_of(window.is_fullscreen(), true); }));
-    ASSERT_TRUE(eventually([&] { return answer_of(window.is_maximized(), !maximized) == maximized; }));
-    fake::settle();
-    GetWindowRect(main_window(), &now);
-    EXPECT_TRUE(EqualRect(&now, &before)) << (maximized ? "maximized " : "restored ") << now.left << "," << now.top << "," << now.right << "," << now.bottom << " vs " << before.left << "," << before.top << "," << before.right << "," << before.bottom;
-    content_now = content.bounds();
-    RECT bar_now = title_bar.bounds();
-    EXPECT_TRUE(EqualRect(&content_now, &content_before));
-    EXPECT_TRUE(EqualRect(&bar_now, &bar_before));
+    EXPECT_TRUE(eventually([&] {
+      GetWindowRect(main_window(), &now);
+      return answer_of(window.is_maximized(), !maximized) == maximized && EqualRect(&now, &before);
+    })) << (maximized ? "maximized " : "restored ") << text(now) << " instead of " << text(before);
+    EXPECT_TRUE(eventually([&] {
+      RECT content_now = content.bounds(), bar_now = title_bar.bounds();
+      return EqualRect(&content_now, &content_before) && EqualRect(&bar_now, &bar_before);
+    }));
   }
+  // Left as the other cases expect it, once the window manager has done so.
   ASSERT_TRUE(window.unmaximize());
+  ASSERT_TRUE(eventually([&] { return !answer_of(window.is_maximized(), true); }));
 }
 
 }  // namespace
