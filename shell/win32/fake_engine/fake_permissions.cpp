@@ -49,10 +49,30 @@ HRESULT Deferral::Complete() {
   return S_OK;
 }
 
-HRESULT PermissionRequested::change(const char* what) {
+HRESULT Decision::change(const char* method) {
   if (!decided_) return S_OK;
-  violation(std::string("permission request\t") + what + " after the request was decided");
+  violation(what_ + "\t" + method + " after it was decided");
   return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+}
+
+void Decision::handled_changed() {
+  // Set after a deferral was taken, the view's handlers have been raised already.
+  if (deferred_) violation(what_ + "\tput_Handled after GetDeferral");
+}
+
+HRESULT Decision::take_deferral(ICoreWebView2Deferral** out, bool& deferred_mark, bool& completed_mark,
+                                IUnknown* keep) {
+  if (out == nullptr) return E_POINTER;
+  if (decided_ || deferred_) return change("GetDeferral");
+  deferred_ = deferred_mark = true;
+  ComPtr<IUnknown> kept(keep);
+  ComPtr<Deferral> deferral;
+  deferral.Attach(new Deferral(what_, [this, kept, &completed_mark] {
+    completed_mark = true;
+    settle();
+  }));
+  *out = deferral.Detach();
+  return S_OK;
 }
 
 HRESULT PermissionRequested::put_State(COREWEBVIEW2_PERMISSION_STATE value) {
@@ -69,34 +89,17 @@ HRESULT PermissionRequested::put_SavesInProfile(BOOL value) {
 
 HRESULT PermissionRequested::put_Handled(BOOL value) {
   if (HRESULT late = change("put_Handled"); FAILED(late)) return late;
-  // Read when the frame's handlers return: set after a deferral was taken,
-  // the view's handlers have been raised already.
-  if (deferred_) violation("permission request\tput_Handled after GetDeferral");
+  handled_changed();
   handled_ = value;
   return S_OK;
 }
 
 HRESULT PermissionRequested::GetDeferral(ICoreWebView2Deferral** out) {
-  if (out == nullptr) return E_POINTER;
-  if (decided_ || deferred_) return change("GetDeferral");
-  deferred_ = true;
-  outcome_->deferred = true;
-  ComPtr<PermissionRequested> self(this);
-  ComPtr<Deferral> deferral;
-  deferral.Attach(new Deferral("permission request " + uri_, [self] {
-    self->outcome_->completed = true;
-    self->decide();
-  }));
-  *out = deferral.Detach();
-  return S_OK;
-}
-
-void PermissionRequested::handlers_returned() {
-  if (!deferred_) decide();
+  return take_deferral(out, outcome_->deferred, outcome_->completed,
+                       static_cast<ICoreWebView2PermissionRequestedEventArgs*>(this));
 }
 
 void PermissionRequested::decide() {
-  decided_ = true;
   outcome_->state = state_;
   outcome_->saves_in_profile = saves_ != FALSE;
   if (state_ == COREWEBVIEW2_PERMISSION_STATE_DEFAULT) {
@@ -109,14 +112,8 @@ void PermissionRequested::decide() {
 
 ScreenCaptureStarting::ScreenCaptureStarting(std::string uri, std::string frame,
                                              std::shared_ptr<ScreenCaptureOutcome> outcome)
-    : uri_(std::move(uri)), outcome_(std::move(outcome)) {
+    : Decision("screen capture " + uri), uri_(std::move(uri)), outcome_(std::move(outcome)) {
   frame_.Attach(new FrameInfo(std::move(frame), uri_));
-}
-
-HRESULT ScreenCaptureStarting::change(const char* what) {
-  if (!decided_) return S_OK;
-  violation(std::string("screen capture\t") + what + " after the capture was decided");
-  return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 }
 
 HRESULT ScreenCaptureStarting::put_Cancel(BOOL value) {
@@ -127,32 +124,17 @@ HRESULT ScreenCaptureStarting::put_Cancel(BOOL value) {
 
 HRESULT ScreenCaptureStarting::put_Handled(BOOL value) {
   if (HRESULT late = change("put_Handled"); FAILED(late)) return late;
-  if (deferred_) violation("screen capture\tput_Handled after GetDeferral");
+  handled_changed();
   handled_ = value;
   return S_OK;
 }
 
 HRESULT ScreenCaptureStarting::GetDeferral(ICoreWebView2Deferral** out) {
-  if (out == nullptr) return E_POINTER;
-  if (decided_ || deferred_) return change("GetDeferral");
-  deferred_ = true;
-  outcome_->deferred = true;
-  ComPtr<ScreenCaptureStarting> self(this);
-  ComPtr<Deferral> deferral;
-  deferral.Attach(new Deferral("screen capture " + uri_, [self] {
-    self->outcome_->completed = true;
-    self->decide();
-  }));
-  *out = deferral.Detach();
-  return S_OK;
-}
-
-void ScreenCaptureStarting::handlers_returned() {
-  if (!deferred_) decide();
+  return take_deferral(out, outcome_->deferred, outcome_->completed,
+                       static_cast<ICoreWebView2ScreenCaptureStartingEventArgs*>(this));
 }
 
 void ScreenCaptureStarting::decide() {
-  decided_ = true;
   outcome_->cancelled = cancel_ != FALSE;
   if (!cancel_) record("screen capture\t" + uri_ + "\tthe engine shows its screen picker");
 }

@@ -32,11 +32,42 @@ class Deferral final : public Stub_ICoreWebView2Deferral, public ComObject<Defer
   bool done_ = false;
 };
 
+// What a deferral governs in an event's arguments: once the handlers have
+// returned without one, or the one taken has been completed, the decision is
+// made (decide()) and the arguments are final.
+class Decision {
+ public:
+  bool deferred() const { return deferred_; }
+  void handlers_returned() {
+    if (!deferred_) settle();
+  }
+
+ protected:
+  explicit Decision(std::string what) : what_(std::move(what)) {}
+  virtual ~Decision() = default;
+  virtual void decide() = 0;
+  // S_OK while the arguments may still change; a violation after.
+  HRESULT change(const char* method);
+  // Handled is read when the frame's handlers return.
+  void handled_changed();
+  // A deferral whose completion makes the decision; `completed` is marked first.
+  HRESULT take_deferral(ICoreWebView2Deferral** out, bool& deferred_mark, bool& completed_mark, IUnknown* keep);
+
+ private:
+  void settle() {
+    decided_ = true;
+    decide();
+  }
+  std::string what_;
+  bool deferred_ = false, decided_ = false;
+};
+
 class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs3,
-                                  public ComObject<PermissionRequested> {
+                                  public ComObject<PermissionRequested>,
+                                  public Decision {
  public:
   PermissionRequested(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind, std::shared_ptr<PermissionOutcome> outcome)
-      : uri_(std::move(uri)), kind_(kind), outcome_(std::move(outcome)) {}
+      : Decision("permission request " + uri), uri_(std::move(uri)), kind_(kind), outcome_(std::move(outcome)) {}
   TOVRA_COM_UNKNOWN(ICoreWebView2PermissionRequestedEventArgs3, ICoreWebView2PermissionRequestedEventArgs2,
                     ICoreWebView2PermissionRequestedEventArgs)
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
@@ -53,20 +84,15 @@ class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEv
   HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL value) override;
 
   bool handled() const { return handled_ != FALSE; }
-  bool deferred() const { return deferred_; }
-  // The handlers have returned: without a deferral the request is decided now.
-  void handlers_returned();
 
  private:
-  HRESULT change(const char* what);
-  void decide();
+  void decide() override;
 
   std::string uri_;
   COREWEBVIEW2_PERMISSION_KIND kind_;
   std::shared_ptr<PermissionOutcome> outcome_;
   COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
   BOOL handled_ = FALSE, saves_ = TRUE;
-  bool deferred_ = false, decided_ = false;
 };
 
 // A frame of a view's page (the engine's objects stand for the view's
@@ -127,7 +153,8 @@ class FrameInfo final : public Stub_ICoreWebView2FrameInfo, public ComObject<Fra
 // getDisplayMedia()'s event: the same frame-first and deferral rules as a
 // permission request; Cancel decides.
 class ScreenCaptureStarting final : public Stub_ICoreWebView2ScreenCaptureStartingEventArgs,
-                                    public ComObject<ScreenCaptureStarting> {
+                                    public ComObject<ScreenCaptureStarting>,
+                                    public Decision {
  public:
   ScreenCaptureStarting(std::string uri, std::string frame, std::shared_ptr<ScreenCaptureOutcome> outcome);
   TOVRA_COM_UNKNOWN(ICoreWebView2ScreenCaptureStartingEventArgs)
@@ -140,16 +167,13 @@ class ScreenCaptureStarting final : public Stub_ICoreWebView2ScreenCaptureStarti
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
   bool handled() const { return handled_ != FALSE; }
-  void handlers_returned();
 
  private:
-  HRESULT change(const char* what);
-  void decide();
+  void decide() override;
   std::string uri_;
   ComPtr<FrameInfo> frame_;
   std::shared_ptr<ScreenCaptureOutcome> outcome_;
   BOOL cancel_ = FALSE, handled_ = FALSE;
-  bool deferred_ = false, decided_ = false;
 };
 
 // The state the profile keeps for `uri`'s origin and `kind`; DEFAULT when none.
