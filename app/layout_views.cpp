@@ -24,7 +24,9 @@ void layout_views(shell::Window& window, shell::WebView& title_bar, shell::WebVi
   if (!size || !scale) return;
   const auto [w, h] = *size;
   if (w == 0 || h == 0) return;
-  const std::uint32_t bar = title_bar_height(*scale, h);
+  // A page element in full screen has the whole window: no title bar.
+  auto full_screen = window.is_fullscreen();
+  const std::uint32_t bar = full_screen && *full_screen ? 0 : title_bar_height(*scale, h);
   (void)title_bar.set_position({0, 0});
   (void)title_bar.set_size({w, bar});
   (void)content.set_position({0, static_cast<std::int32_t>(bar)});

@@ -48,7 +48,8 @@ shell::WebViewOptions content_view_options(std::string bridge_script) {
   // Only a view that the permission table grants something gets the bridge.
   options.command_bridge = window::has_grants(window::program_permission_table(), kMainLabel, kMainLabel);
   options.engine_arguments = kEngineArguments;
-  options.drag_drop = false;
+  // Files dropped on the web app reach its page, as in a browser tab.
+  options.drag_drop = true;
   options.background_throttling = false;
   // Waiting behind other windows costs nothing; the web app is never paused.
   options.pause_local_pages_unseen = true;

@@ -3,13 +3,19 @@
 // and the first layout comes after the sizing.
 #include "app/setup.h"
 
+#include <memory>
+#include <optional>
+
 #include "app/bridge_script.h"
 #include "app/first_show.h"
+#include "app/full_screen.h"
 #include "app/layout_views.h"
 #include "app/main_window.h"
+#include "app/spelling_languages.h"
 #include "app/web_url.h"
 #include "navigation/credential_requests.h"
 #include "navigation/download_policy.h"
+#include "navigation/feature_policy.h"
 #include "navigation/navigation_policy.h"
 #include "navigation/page_load_watcher.h"
 #include "signin/deep_link_intake.h"
@@ -57,6 +63,18 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
   // Only the web app's own top-level page saves files or asks for passwords.
   content_options.downloads = navigation::content_download_rules();
   content_options.on_authenticate = navigation::credential_request_rule;
+  // What a browser tab gives the web app, to its own top-level page only.
+  content_options.features = navigation::content_feature_rules(settings.title);
+  content_options.features->notification_pressed = [&app](shell::WebView&) { signin::show_main_window(app); };
+  content_options.features->full_screen = [window = *window, bar = *title_bar,
+                                           earlier = std::make_shared<std::optional<WindowPlacement>>()](
+                                              shell::WebView& content, bool entering) {
+    if (entering)
+      enter_full_screen(*window, *bar, content, *earlier);
+    else
+      leave_full_screen(*window, *bar, content, *earlier);
+  };
+  content_options.spelling_languages = spelling_languages;
   auto content = app.add_webview(**window, std::move(content_options));
   if (!content) return fail("could not add the content view: " + content.error());
 

@@ -79,7 +79,14 @@ TEST(Setup, WindowAndViewOptions) {
   EXPECT_TRUE(content.hardware_acceleration);
   EXPECT_EQ(app->fake_webview("main")->address(), TOVRA_LOCAL_PAGE_ORIGIN "/index.html");
   EXPECT_EQ(content.engine_arguments, engine_arguments);
-  EXPECT_FALSE(content.drag_drop);
+  EXPECT_TRUE(content.drag_drop);  // files dropped on the web app reach its page
+  ASSERT_TRUE(content.features.has_value());
+  EXPECT_TRUE(content.features->decide && content.features->prompt && content.features->notification_pressed &&
+              content.features->full_screen);
+  EXPECT_THAT(content.features->notification_origins, ElementsAre("https://tovra.app"));
+  ASSERT_TRUE(content.spelling_languages);
+  EXPECT_THAT(content.spelling_languages({"en_US"}), ElementsAre("es_ES", "es", "en_US"));
+  EXPECT_FALSE(bar.features.has_value() || bar.spelling_languages);
   EXPECT_FALSE(content.drag_regions);  // the web app's own markup moves nothing
   EXPECT_FALSE(content.command_bridge);  // granted nothing
   EXPECT_FALSE(content.background_throttling);

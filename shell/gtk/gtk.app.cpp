@@ -57,6 +57,8 @@ void GtkShellApp::make_application(bool unique) {
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                               (unique ? 0 : G_APPLICATION_NON_UNIQUE));
   application_ = adopt(new_shell_application(identity_.identifier.c_str(), flags));
+  // Notifications of the pages are sent through the default application.
+  g_application_set_default(application_.get());
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
 }

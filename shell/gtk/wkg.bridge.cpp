@@ -4,6 +4,7 @@
 #include "tovra/shell/drag_regions_script.h"
 
 #include "gtk.ptr.h"
+#include "wkg.user_scripts.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -58,16 +59,6 @@ constexpr const char* kIsolatedRelay = R"JS((() => {
   });
 })();)JS";
 
-void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
-  WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
-
 std::string string_property(JSCValue* object, const char* name) {
   auto value = adopt(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
@@ -81,9 +72,9 @@ CommandBridge::CommandBridge(WebKitUserContentManager* manager, BridgeReceiver r
     : manager_(manager), receiver_(std::move(receiver)) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandler, kWorld);
   g_signal_connect(manager_, "script-message-with-reply-received::tovraIpc", G_CALLBACK(on_message), this);
-  add_script(manager_, kPageShim, nullptr);
-  if (drag_regions) add_script(manager_, kDragRegionsScript, nullptr);
-  add_script(manager_, kIsolatedRelay, kWorld);
+  add_top_frame_script(manager_, kPageShim, nullptr);
+  if (drag_regions) add_top_frame_script(manager_, kDragRegionsScript, nullptr);
+  add_top_frame_script(manager_, kIsolatedRelay, kWorld);
 }
 
 CommandBridge::~CommandBridge() { g_signal_handlers_disconnect_by_data(manager_, this); }

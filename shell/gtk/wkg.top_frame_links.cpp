@@ -2,6 +2,7 @@
 #include "wkg.top_frame_links.h"
 
 #include "gtk.ptr.h"
+#include "wkg.user_scripts.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -43,11 +44,7 @@ constexpr const char* kScript = R"JS((() => {
 TopFrameLinks::TopFrameLinks(WebKitUserContentManager* manager) : manager_(manager) {
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   g_signal_connect(manager_, "script-message-received::tovraLink", G_CALLBACK(on_message), this);
-  WebKitUserScript* script =
-      webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  add_top_frame_script(manager_, kScript, kWorld);
 }
 
 TopFrameLinks::~TopFrameLinks() { g_signal_handlers_disconnect_by_data(manager_, this); }

@@ -14,7 +14,9 @@
 #include "wkg.keys.h"
 #include "wkg.load_error.h"
 #include "wkg.preconnect.h"
+#include "wkg.spelling.h"
 #include "wkg.throttling.h"
+#include "wkg.user_scripts.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -66,13 +68,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
       on_page_load_(options.on_page_load),
       guard_(options.on_navigation ? options.top_level_origins : std::vector<std::string>{}) {
   content_ = adopt(webkit_user_content_manager_new());
-  for (const std::string& source : options.main_frame_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), script);
-    webkit_user_script_unref(script);
-  }
+  for (const std::string& source : options.main_frame_scripts) add_top_frame_script(content_.get(), source.c_str());
   if (on_navigation_) links_ = std::make_unique<TopFrameLinks>(content_.get());
   if (options.command_bridge)
     bridge_ = std::make_unique<CommandBridge>(
@@ -116,6 +112,9 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   // Before the first page starts, which is a local one.
   local_drawing_ = std::make_unique<LocalPageDrawing>(v, window_.sight(), options.hardware_acceleration,
                                                       options.pause_local_pages_unseen);
+  features_ = std::make_unique<ViewFeatures>(v, content_.get(), *this, window_.gtk_window(), options.features);
+  folder_inputs_ = std::make_unique<FolderInputs>(v, content_.get(), window_.gtk_window());
+  if (options.spelling_languages) (void)check_spelling(context, options.spelling_languages);
 
   // The first bounds are logical, like GTK's own units.
   gtk_layout_put(window_.layout(), GTK_WIDGET(v), static_cast<int>(std::lround(options.position.x)),

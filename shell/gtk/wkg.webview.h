@@ -12,6 +12,8 @@
 #include "tovra/shell/app.h"
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
+#include "wkg.features.h"
+#include "wkg.folder_inputs.h"
 #include "wkg.local_page_drawing.h"
 #include "wkg.top_frame_links.h"
 #include "wkg.process_end.h"
@@ -85,6 +87,8 @@ class WkgWebView final : public WebView {
   bool load_secret_ = false, next_load_secret_ = false;
   std::unique_ptr<LocalPageDrawing> local_drawing_;  // after view_: gone before it
   std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
+  std::unique_ptr<ViewFeatures> features_;        // after view_: gone before it
+  std::unique_ptr<FolderInputs> folder_inputs_;   // after view_: gone before it
 };
 
 }  // namespace tovra::shell::gtk

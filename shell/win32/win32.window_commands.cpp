@@ -138,12 +138,17 @@ Status Win32ShellWindow::set_fullscreen(bool fullscreen) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info);
-    SetWindowLongPtrW(hwnd_, GWL_STYLE, (saved_style_ & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW)) | WS_POPUP);
+    // Not maximized while it covers the monitor: a window manager keeps a
+    // maximized window to the work area. The placement remembers it.
+    SetWindowLongPtrW(hwnd_, GWL_STYLE,
+                      (saved_style_ & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE)) | WS_POPUP);
     const RECT& m = info.rcMonitor;
     SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
   } else {
-    SetWindowLongPtrW(hwnd_, GWL_STYLE, saved_style_);
+    // Without the maximized mark, so that the placement maximizes it again
+    // to the work area rather than leaving it as large as the monitor.
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, saved_style_ & ~static_cast<LONG_PTR>(WS_MAXIMIZE));
     SetWindowPlacement(hwnd_, &saved_placement_);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);

@@ -1,7 +1,6 @@
 // The same rules as on every platform: the program's credential rule
-// decides (its download rule: wv2.downloads); permission requests (camera,
-// location, notifications...) are refused, as the engine on Linux refuses
-// those that nobody handles.
+// decides (its download rule: wv2.downloads; permission requests:
+// wv2.features).
 #include "wv2.requests.h"
 
 #include "wv2.downloads.h"
@@ -12,17 +11,6 @@ namespace {
 std::string current_address(ICoreWebView2* view) {
   LPWSTR source = nullptr;
   return SUCCEEDED(view->get_Source(&source)) ? take_string(source) : std::string();
-}
-
-void refuse_permissions(ICoreWebView2* view) {
-  EventRegistrationToken token;
-  view->add_PermissionRequested(handler<ICoreWebView2PermissionRequestedEventHandler>(
-                                    [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-                                      if (args != nullptr) args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
-                                      return S_OK;
-                                    })
-                                    .Get(),
-                                &token);
 }
 
 void guard_authentication(ICoreWebView2* view, std::function<bool(const AuthenticationChallenge&)> rule) {
@@ -87,7 +75,6 @@ AuthenticationChallenge challenge_of(const std::string& uri) {
 void bind_requests(ICoreWebView2* view, const WebViewOptions& options, const std::string& app_id,
                    std::function<ViewNavigation()> navigation, std::function<void(const ProcessGone&)> process_gone) {
   bind_downloads(view, options.downloads, app_id, navigation);
-  refuse_permissions(view);
   guard_authentication(view, options.on_authenticate);
   if (options.on_process_gone) watch_process(view, navigation, std::move(process_gone));
 }

@@ -1,4 +1,4 @@
-// What a view's pages ask beyond navigation: downloads, permissions, HTTP
+// What a view's pages ask beyond navigation: downloads, HTTP
 // authentication, and the end of the process that ran them.
 #pragma once
 

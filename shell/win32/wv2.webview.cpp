@@ -12,6 +12,7 @@
 #include "wv2.bridge.h"
 #include "wv2.environment.h"
 #include "wv2.frames.h"
+#include "wv2.features.h"
 #include "wv2.local_pages.h"
 #include "wv2.recovery.h"
 #include "wv2.requests.h"
@@ -169,6 +170,11 @@ void Wv2WebView::bind_events() {
   guard_frames(view_.Get());
   watch_browser_process(view_.Get());
   if (unseen_pause_) unseen_pause_->watch(view_.Get());
+  bind_features(view_.Get(), *this, window_.hwnd(), options_.features);
+  notifications_.reset();
+  if (options_.features)
+    notifications_ = std::make_unique<PageNotifications>(view_.Get(), *this, window_.hwnd(),
+                                                         std::make_shared<const FeatureRules>(*options_.features));
   bind_requests(view_.Get(), options_, context_.identifier, [this] { return ViewNavigation{current_secret_, navigating_, referrer_}; },
                 [this](const ProcessGone& gone) {
                   if (options_.on_process_gone) options_.on_process_gone(*this, gone);
@@ -178,6 +184,7 @@ void Wv2WebView::bind_events() {
 void Wv2WebView::engine_closed() {
   // The engine closed the controller with its browser process: every call
   // on it would fail, so none is made.
+  notifications_.reset();
   controller_.Reset();
   view_.Reset();
   environment_.Reset();
@@ -185,6 +192,8 @@ void Wv2WebView::engine_closed() {
 }
 
 void Wv2WebView::close_engine() {
+  // The page hears of its notifications' end while it is still there.
+  if (notifications_ && controller_) notifications_->withdraw();
   if (controller_) controller_->Close();
   engine_closed();
 }

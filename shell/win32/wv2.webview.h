@@ -10,6 +10,7 @@
 #include "tovra/shell/webview.h"
 #include "win32.window.h"
 #include "wv2.com.h"
+#include "wv2.notifications.h"
 #include "wv2.unseen_pause.h"
 
 namespace tovra::shell::wv2 {
@@ -76,6 +77,7 @@ class Wv2WebView final : public WebView {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
   RECT bounds_{};
+  std::unique_ptr<PageNotifications> notifications_;  // the content view's, on the current engine view
   std::function<void(WebView&, const LoadFailure&)> watcher_;
   bool watching_ = false;
   HRESULT completed_registration_ = E_FAIL;  // the engine's answer to the completion event's handler

@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdio>
 #include <string>
 
 #include "win32.text.h"
@@ -13,11 +12,16 @@ int main() {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr || count != 3) return 2;
-  FILE* file = _wfopen(arguments[1], L"ab");
-  if (file == nullptr) return 1;
+  // Opened for appending only, every write goes to the end as one piece,
+  // so that handlers started at once do not write over each other's lines.
+  HANDLE file = CreateFileW(arguments[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
   const std::string line = tovra::shell::win32::utf8(arguments[2]) + "\n";
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fclose(file);
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+  if (!wrote || written != line.size()) return 1;
   LocalFree(arguments);
   return 0;
 }

@@ -16,17 +16,6 @@ bool engine_loads(const std::string& uri);
 // The serialized origin of `uri` ("null" when opaque or unreadable).
 std::string origin_of(const std::string& uri);
 
-class FrameInfo final : public Stub_ICoreWebView2FrameInfo, public ComObject<FrameInfo> {
- public:
-  explicit FrameInfo(std::string source) : source_(std::move(source)) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2FrameInfo)
-  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return give("", out); }
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give(source_, out); }
-
- private:
-  std::string source_;
-};
-
 // On runtimes with OriginalSourceFrameInfo (SDK 1.0.2210 and later) the
 // arguments answer ICoreWebView2NewWindowRequestedEventArgs3; on older ones
 // (`frame` nullopt) only the first version.
@@ -50,7 +39,7 @@ class NewWindowRequested final : public Stub_ICoreWebView2NewWindowRequestedEven
   HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** out) override {
     if (!frame_) return E_NOINTERFACE;
     ComPtr<ICoreWebView2FrameInfo> info;
-    info.Attach(new FrameInfo(*frame_));
+    info.Attach(new FrameInfo("", *frame_));
     return give_object(info, out);
   }
   bool handled() const { return handled_; }

@@ -175,29 +175,6 @@ class WebMessage final : public Stub_ICoreWebView2WebMessageReceivedEventArgs, p
   std::string source_, json_;
 };
 
-class PermissionRequested final : public Stub_ICoreWebView2PermissionRequestedEventArgs,
-                                  public ComObject<PermissionRequested> {
- public:
-  PermissionRequested(std::string uri, COREWEBVIEW2_PERMISSION_KIND kind) : uri_(std::move(uri)), kind_(kind) {}
-  TOVRA_COM_UNKNOWN(ICoreWebView2PermissionRequestedEventArgs)
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give(uri_, out); }
-  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
-    return put_out(kind_, out);
-  }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return put_out<BOOL>(TRUE, out); }
-  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override { return put_out(state_, out); }
-  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
-    state_ = value;
-    return S_OK;
-  }
-  COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
-
- private:
-  std::string uri_;
-  COREWEBVIEW2_PERMISSION_KIND kind_;
-  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
-};
-
 class BasicAuthentication final : public Stub_ICoreWebView2BasicAuthenticationRequestedEventArgs,
                                   public ComObject<BasicAuthentication> {
  public:
@@ -227,6 +204,18 @@ class ProcessFailed final : public Stub_ICoreWebView2ProcessFailedEventArgs2, pu
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+// The frame a request came from, as the engine names it.
+class FrameInfo final : public Stub_ICoreWebView2FrameInfo, public ComObject<FrameInfo> {
+ public:
+  FrameInfo(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {}
+  TOVRA_COM_UNKNOWN(ICoreWebView2FrameInfo)
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return give(name_, out); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give(source_, out); }
+
+ private:
+  std::string name_, source_;
 };
 
 }  // namespace tovra::shell::wv2::fake

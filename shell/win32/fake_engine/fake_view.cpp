@@ -47,10 +47,11 @@ FakeView::FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, in
 }
 
 HRESULT FakeView::QueryInterface(REFIID iid, void** out) {
-  return query<ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15, ICoreWebView2_14,
-               ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
+  return query<ICoreWebView2_27, ICoreWebView2_26, ICoreWebView2_25, ICoreWebView2_24, ICoreWebView2_23, ICoreWebView2_22, ICoreWebView2_21, ICoreWebView2_20,
+               ICoreWebView2_19, ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15,
+               ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
                ICoreWebView2_8, ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4, ICoreWebView2_3,
-               ICoreWebView2_2, ICoreWebView2>(static_cast<ICoreWebView2_18*>(this), iid, out);
+               ICoreWebView2_2, ICoreWebView2>(static_cast<ICoreWebView2_27*>(this), iid, out);
 }
 
 HRESULT FakeView::closed_call(const std::string& method) {
@@ -248,13 +249,6 @@ void FakeView::finish_download(std::size_t download, const std::string& content)
 
 void FakeView::interrupt_download(std::size_t download) {
   if (download < downloads_.size()) downloads_[download]->interrupt();
-}
-
-COREWEBVIEW2_PERMISSION_STATE FakeView::request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind) {
-  ComPtr<PermissionRequested> args;
-  args.Attach(new PermissionRequested(uri, kind));
-  permission_.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.Get()));
-  return args->state();
 }
 
 bool FakeView::request_basic_authentication(const std::string& uri) {

@@ -1,4 +1,4 @@
-// The fake engine's core view (ICoreWebView2 and its versions up to 18): what
+// The fake engine's core view (ICoreWebView2 and its versions up to 27): what
 // the program calls, the events it raises, and its documents.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include "fake_downloads.h"
 #include "fake_event.h"
 #include "fake_objects.h"
+#include "fake_notifications.h"
+#include "fake_permissions.h"
 #include "fake_webview2.h"
 
 namespace tovra::shell::wv2::fake {
@@ -59,7 +61,7 @@ class Profile final : public Stub_ICoreWebView2Profile2, public ComObject<Profil
   FakeView& owner_;
 };
 
-class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>, public View {
+class FakeView final : public Stub_ICoreWebView2_27, public ComObject<FakeView>, public View {
  public:
   FakeView(ComPtr<ICoreWebView2Environment> environment, HWND parent, int number);
   ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
@@ -77,6 +79,7 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override;
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override;
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override;
 
 #define TOVRA_FAKE_EVENT(Name, Handler, member)                                        \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { \
@@ -96,6 +99,11 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   TOVRA_FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
   TOVRA_FAKE_EVENT(BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler, basic_)
   TOVRA_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_)
+  TOVRA_FAKE_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
+  TOVRA_FAKE_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                   full_screen_)
+  TOVRA_FAKE_EVENT(NotificationReceived, ICoreWebView2NotificationReceivedEventHandler, notification_)
+  TOVRA_FAKE_EVENT(ScreenCaptureStarting, ICoreWebView2ScreenCaptureStartingEventHandler, screen_capture_)
 #undef TOVRA_FAKE_EVENT
 
   // View.
@@ -126,7 +134,15 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   DownloadAnswer start_download(const std::string& uri, const std::string& proposed_path) override;
   void finish_download(std::size_t download, const std::string& content) override;
   void interrupt_download(std::size_t download) override;
-  COREWEBVIEW2_PERMISSION_STATE request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind) override;
+  std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri, COREWEBVIEW2_PERMISSION_KIND kind,
+                                                              const std::string& frame) override;
+  std::shared_ptr<const ScreenCaptureOutcome> start_screen_capture(const std::string& uri,
+                                                                   const std::string& frame) override;
+  void add_frame(const std::string& name) override;
+  std::shared_ptr<const NotificationOutcome> show_notification(const std::string& origin, const std::string& title,
+                                                               const std::string& body) override;
+  void close_notification() override;
+  void set_full_screen_element(bool contains) override;
   bool request_basic_authentication(const std::string& uri) override;
   void end_render_process() override;
 
@@ -181,6 +197,13 @@ class FakeView final : public Stub_ICoreWebView2_18, public ComObject<FakeView>,
   Event<ICoreWebView2PermissionRequestedEventHandler> permission_;
   Event<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_;
   Event<ICoreWebView2ProcessFailedEventHandler> process_;
+  Event<ICoreWebView2FrameCreatedEventHandler> frame_created_;
+  Event<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen_;
+  Event<ICoreWebView2NotificationReceivedEventHandler> notification_;
+  Event<ICoreWebView2ScreenCaptureStartingEventHandler> screen_capture_;
+  std::map<std::string, ComPtr<Frame>> frames_;
+  bool full_screen_element_ = false;
+  ComPtr<Notification> last_notification_;
 };
 
 }  // namespace tovra::shell::wv2::fake

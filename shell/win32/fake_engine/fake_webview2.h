@@ -26,6 +26,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,32 @@ struct NewWindowAsk {
   std::string frame;
   // False: a runtime older than OriginalSourceFrameInfo, which does not say.
   bool frame_known = true;
+};
+
+// What became of a page's permission request.
+struct PermissionOutcome {
+  bool reached_view = false;  // the view's handlers heard it (a frame's did not set Handled)
+  bool from_profile = false;  // a state saved in the profile answered it: no event was raised
+  bool deferred = false;      // a handler took a deferral
+  bool completed = false;     // and completed it
+  // As decided; DEFAULT: the engine asks the user itself.
+  COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  bool saves_in_profile = true;
+  bool decided() const { return from_profile || !deferred || completed; }
+};
+
+// What became of a page's getDisplayMedia().
+struct ScreenCaptureOutcome {
+  bool reached_view = false;  // the view's handlers heard it (a frame's did not set Handled)
+  bool deferred = false, completed = false;
+  bool cancelled = false;  // as decided; not cancelled: the engine shows its own screen picker
+  bool decided() const { return !deferred || completed; }
+};
+
+// What became of a page's notification.
+struct NotificationOutcome {
+  bool handled = false;  // false once the handlers returned: the engine showed it itself
+  int shown = 0, clicked = 0, closed = 0;  // the program's reports to the page
 };
 
 // A document the view created, with the document-creation scripts that were
@@ -169,8 +196,26 @@ class View {
   // path, or broken off.
   virtual void finish_download(std::size_t download, const std::string& content) = 0;
   virtual void interrupt_download(std::size_t download) = 0;
-  virtual COREWEBVIEW2_PERMISSION_STATE request_permission(const std::string& uri,
-                                                           COREWEBVIEW2_PERMISSION_KIND kind) = 0;
+  // A document of the origin of `uri` asks for a permission: the top-level
+  // document, or one inside the frame `frame` (made by add_frame). The
+  // outcome changes when a deferral taken is completed.
+  virtual std::shared_ptr<const PermissionOutcome> request_permission(const std::string& uri,
+                                                                      COREWEBVIEW2_PERMISSION_KIND kind,
+                                                                      const std::string& frame = "") = 0;
+  // A document of the origin of `uri` calls getDisplayMedia(), at the top
+  // level or inside the frame `frame`.
+  virtual std::shared_ptr<const ScreenCaptureOutcome> start_screen_capture(const std::string& uri,
+                                                                           const std::string& frame = "") = 0;
+  // The page gets a child frame named `name` (FrameCreated).
+  virtual void add_frame(const std::string& name) = 0;
+  // The page at `origin` shows a notification.
+  virtual std::shared_ptr<const NotificationOutcome> show_notification(const std::string& origin,
+                                                                       const std::string& title,
+                                                                       const std::string& body) = 0;
+  // The page closes the last notification it showed.
+  virtual void close_notification() = 0;
+  // An element of the page enters (true) or leaves full screen.
+  virtual void set_full_screen_element(bool contains) = 0;
   // True when a handler cancelled the challenge.
   virtual bool request_basic_authentication(const std::string& uri) = 0;
   // The render process of the view's main frame ends.

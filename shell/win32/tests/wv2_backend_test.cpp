@@ -92,8 +92,9 @@ TEST(Wv2Views, TakeTheirOptionsAndFirstPages) {
   TOVRA_FAKE_ENGINE_ONLY();
   EXPECT_EQ(title_bar().setting("IsWebMessageEnabled"), true);
   EXPECT_EQ(content().setting("IsWebMessageEnabled"), false);
+  // Files dropped on the web app reach its page; the title bar takes none.
   EXPECT_EQ(title_bar().external_drop_allowed(), false);
-  EXPECT_EQ(content().external_drop_allowed(), false);
+  EXPECT_EQ(content().external_drop_allowed(), true);
   EXPECT_TRUE(title_bar().visible());
   EXPECT_TRUE(content().visible());
   // The setup's own views, the engine's first two.
@@ -288,13 +289,8 @@ TEST(Wv2CommandBridge, TheTitleBarsLocalPageMinimizesTheContentViewIsRefused) {
   EXPECT_EQ(title_bar().posted_messages().size(), answers);
 }
 
-TEST(Wv2Requests, PermissionsAreRefusedCredentialsOnlyForTheWebApp) {
+TEST(Wv2Requests, CredentialsOnlyForTheWebApp) {
   TOVRA_FAKE_ENGINE_ONLY();
-  EXPECT_EQ(content().request_permission(web("/"), COREWEBVIEW2_PERMISSION_KIND_CAMERA),
-            COREWEBVIEW2_PERMISSION_STATE_DENY);
-  EXPECT_EQ(title_bar().request_permission("http://tovra.localhost/titlebar.html",
-                                           COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS),
-            COREWEBVIEW2_PERMISSION_STATE_DENY);
   EXPECT_FALSE(content().request_basic_authentication(web("/privado")));
   EXPECT_TRUE(content().request_basic_authentication("https://elsewhere.example/privado"));
   EXPECT_TRUE(title_bar().request_basic_authentication(web("/privado")));

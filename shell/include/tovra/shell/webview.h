@@ -10,6 +10,7 @@
 
 #include "tovra/result.h"
 #include "tovra/shell/color.h"
+#include "tovra/shell/features.h"
 #include "tovra/shell/geometry.h"
 #include "tovra/url/url.h"
 
@@ -118,6 +119,8 @@ struct WebViewOptions {
   std::vector<std::string> main_frame_scripts;
   // Engine arguments; each backend applies what its engine has a counterpart for.
   std::string engine_arguments;
+  // Files and text dragged in from other programs reach the page, as in a
+  // browser (file inputs and drop targets). False: the view takes no drops.
   bool drag_drop = true;
   // The command bridge (`window.__TOVRA_IPC__`) in the view's pages. Without
   // it the view's pages have no way to call a command.
@@ -184,6 +187,14 @@ struct WebViewOptions {
   // out of memory, crashed). The view keeps its last frame and runs nothing
   // until it is sent to an address; without a handler it stays so.
   std::function<void(WebView&, const ProcessGone&)> on_process_gone;
+  // Notifications, capture devices, clipboard reads and full screen. Absent:
+  // every such request is denied and full screen is off.
+  std::optional<FeatureRules> features;
+  // Where the engine lets the program choose the spelling languages: given
+  // the user's languages (most preferred first, as the desktop names them:
+  // "es_MX", "en"), the languages to check, most wanted first; those the
+  // system has no dictionary for are skipped. Absent: no spell checking there.
+  std::function<std::vector<std::string>(const std::vector<std::string>& user_languages)> spelling_languages;
 };
 
 class WebView {

@@ -1,0 +1,23 @@
+// WebKit loads a dictionary for each language it is given through Enchant and
+// skips those it has none for, in the order given.
+#include "wkg.spelling.h"
+
+namespace tovra::shell::gtk {
+
+std::vector<std::string> check_spelling(WebKitWebContext* context, const SpellingChoice& choose) {
+  std::vector<std::string> user_languages;
+  for (const char* const* name = g_get_language_names(); name && *name; ++name) user_languages.emplace_back(*name);
+  std::vector<const char*> wanted;
+  const std::vector<std::string> chosen = choose(user_languages);
+  for (const std::string& language : chosen) wanted.push_back(language.c_str());
+  wanted.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, wanted.data());
+  std::vector<std::string> loaded;
+  for (const char* const* language = webkit_web_context_get_spell_checking_languages(context); language && *language;
+       ++language)
+    loaded.emplace_back(*language);
+  webkit_web_context_set_spell_checking_enabled(context, loaded.empty() ? FALSE : TRUE);
+  return loaded;
+}
+
+}  // namespace tovra::shell::gtk
