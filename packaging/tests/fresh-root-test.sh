@@ -11,6 +11,13 @@ work=${2:?usage: fresh-root-test.sh DEB WORK_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 [ "$(id -u)" = 0 ] || { echo "FAIL: the fresh-root test needs root (debootstrap, mounts, chroot)" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "FAIL: debootstrap is missing (debian-packages.txt)" >&2; exit 1; }
+# The root's mounts live in a private mount namespace; a system that cannot
+# make one (a chroot inside a chroot, whose / is no mount point) cannot run
+# this test at all, and says so (ctest counts it as not run).
+if ! unshare --mount true 2>/dev/null; then
+  echo "NOT RUN: this system cannot make a private mount namespace (its / is no mount point)" >&2
+  exit 77
+fi
 mkdir -p "$work"
 work=$(realpath "$work")
 export LC_ALL=C
