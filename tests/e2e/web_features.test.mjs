@@ -10,7 +10,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -19,6 +20,9 @@ import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, geometry, key, until, wmState } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
+
+// This file's folder (Node 18 has no import.meta.dirname).
+const here = dirname(fileURLToPath(import.meta.url));
 
 const OTHER = `http://localhost:${testPort}`;
 let display, bus, notices, web, home, app, windowId;
@@ -101,7 +105,7 @@ const report = (value) => fetch('/report/frame', { method: 'POST', body: JSON.st
 
 // The stand-in notification service: its calls, in order, and presses.
 function startNotificationService(address) {
-  const child = spawn('/usr/bin/python3', [join(import.meta.dirname, 'lib/notification_server.py'), address],
+  const child = spawn('/usr/bin/python3', [join(here, 'lib/notification_server.py'), address],
     { stdio: ['pipe', 'pipe', 'inherit'] });
   const calls = [];
   let rest = '';

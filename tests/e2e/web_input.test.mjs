@@ -11,7 +11,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
@@ -19,6 +20,9 @@ import { freshHome, launchApp } from './lib/app.mjs';
 import { findWindow, geometry, grab, until } from './lib/x11.mjs';
 import { executable, onDisplay, testPort, release } from './lib/harness.mjs';
 import { run } from './lib/process.mjs';
+
+// This file's folder (Node 18 has no import.meta.dirname).
+const here = dirname(fileURLToPath(import.meta.url));
 
 const OTHER = `http://localhost:${testPort}`;
 const TITLE_BAR = 32;
@@ -210,7 +214,7 @@ test('a folder input whose click the page stops leaves the next file input a fil
 // Another program's window (lib/drag_source.py), from which the files of
 // `paths` are dragged; its steps in `events`.
 async function startDragSource(paths) {
-  const child = spawn('/usr/bin/python3', [join(import.meta.dirname, 'lib/drag_source.py'), 'Arrastre', ...paths],
+  const child = spawn('/usr/bin/python3', [join(here, 'lib/drag_source.py'), 'Arrastre', ...paths],
     { env: display.env, stdio: ['ignore', 'pipe', 'inherit'] });
   const events = [];
   let rest = '';
