@@ -183,6 +183,9 @@ TEST_F(InstallerTest, InstallingAgainAndUninstallingCloseTheRunningProgram) {
 // program needs, says so in Spanish before anything is installed; answering
 // No leaves the system as it was.
 TEST_F(InstallerTest, TellsWhenTheWebView2RuntimeIsMissing) {
+#ifndef TOVRA_FAKE_ENGINE_SETUP
+  GTEST_SKIP() << "built without the WebView2 SDK: the installer checks no runtime version";
+#endif
   const std::wstring client = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
   struct Case {
     const char* name;
