@@ -32,6 +32,7 @@ class LocalPageDrawing {
   static void on_uri(GObject*, GParamSpec*, gpointer self);
   void update();
   void flatten(bool flat);
+  void relayout_at_new_size();
 
   WebKitWebView* view_;
   WindowSight& sight_;
