@@ -46,6 +46,7 @@ if (webUrl.hostname !== '127.0.0.1' || !existsSync(programs.tovra ?? '')) {
 }
 const seconds = Number(options.seconds);
 const settleMs = Number(options.settle) * 1000;
+const CARD_SETTLES_MS = 6000;
 const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..');
 
 // Each program as a command line for a fresh profile and the address it
@@ -133,7 +134,10 @@ async function withProgram(contender, up, measure) {
     await until(() => (up ? standIn.counts().pageRequests > before.pageRequests : standIn.counts().pings > before.pings),
       up ? 'the web app page' : 'the first ping');
     const id = await windowOf(child);
-    await sleep(settleMs);
+    // tovra draws a local page without compositing once it has stayed 5 s
+    // (the card's first seconds are composited like any page): the card is
+    // sampled once that has happened.
+    await sleep(up ? settleMs : Math.max(settleMs, CARD_SETTLES_MS));
     await measure(id, () => sample(child));
   } finally {
     await stopTree(child);
