@@ -14,6 +14,7 @@
 #include "wkg.context.h"
 #include "wkg.download.h"
 #include "wkg.paint.h"
+#include "wkg.timeline.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -198,6 +199,7 @@ WebKitWebContext* GtkShellApp::web_context() {
   if (!context_) {
     context_ = make_web_context(per_user_directories(identity_.identifier), &parts_.local_pages);
     watch_downloads(context_.get(), [this] { return application(); });
+    watch_context_timeline(context_.get());
   }
   return context_.get();
 }
