@@ -248,10 +248,10 @@ async function measure(standIn, rtt) {
   }
   if (rtt) printNetworkTables(results, rtt);
 
-  console.log('\nThe timeline of one start, ms since the spawn: the median of each mark over the runs / the typical run ' +
-    '(its load nearest the median). Process starts to within 10 ms; "main page" marks are the page\'s own timing; ' +
-    'the ping\'s "fetch started" is the first page\'s script running.\n');
-  console.log(timelineTable(contenders.map((c) => ({ name: c.name, runs: results[c.name] }))));
+  console.log('\nThe timeline of one start, ms since the spawn: the median of each mark over the runs, the time ' +
+    'since the mark before (+), and the typical run (its load nearest the median). Process starts to within 10 ms; ' +
+    '"main page" marks are the page\'s own timing, and its fetch of the ping starting is its script running.');
+  for (const contender of contenders) console.log(`\n${contender.name}\n\n${timelineTable(results[contender.name])}`);
 }
 
 // Over the network: the times in round trips, the distance to the floor in

@@ -94,34 +94,29 @@ const median = (xs) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 
-// `programs`: [{ name, runs: [{ loaded, marks: [{ row, ms }] }] }]. Each
-// program's column gives the median of a mark over the runs that had it and
-// the mark in the typical run (the one whose load is nearest the median).
-export function timelineTable(programs) {
-  const columns = programs.map(({ name, runs }) => {
-    const middle = median(runs.map((r) => r.loaded));
-    const typical = runs.reduce((best, r) => (Math.abs(r.loaded - middle) < Math.abs(best.loaded - middle) ? r : best));
-    const byRow = new Map();
-    for (const run of runs) {
-      for (const { row, ms } of run.marks) {
-        if (!byRow.has(row)) byRow.set(row, []);
-        byRow.get(row).push(ms);
-      }
+// One program's timeline from its runs ([{ loaded, marks: [{ row, ms }] }]):
+// each mark's median over the runs that had it, the time since the mark
+// before it (medians), and the mark in the typical run, the one whose load
+// is nearest the median.
+export function timelineTable(runs) {
+  const middle = median(runs.map((r) => r.loaded));
+  const typical = runs.reduce((best, r) => (Math.abs(r.loaded - middle) < Math.abs(best.loaded - middle) ? r : best));
+  const byRow = new Map();
+  for (const run of runs) {
+    for (const { row, ms } of run.marks) {
+      if (!byRow.has(row)) byRow.set(row, []);
+      byRow.get(row).push(ms);
     }
-    const cells = new Map();
-    for (const [row, times] of byRow) {
-      const inTypical = typical.marks.find((m) => m.row === row);
-      const partial = times.length < runs.length ? ` (${times.length} of ${runs.length} runs)` : '';
-      cells.set(row, { median: median(times), text: `${median(times).toFixed(0)} / ${inTypical ? inTypical.ms.toFixed(0) : '–'}${partial}` });
-    }
-    return { name, cells };
-  });
-  // In time order: by the first program's median that has the row.
-  const rows = [...new Set(columns.flatMap((c) => [...c.cells.keys()]))];
-  const at = (row) => columns.find((c) => c.cells.has(row)).cells.get(row).median;
-  rows.sort((a, b) => at(a) - at(b));
-  const lines = [`| mark | ${columns.map((c) => `${c.name}: median / typical`).join(' | ')} |`,
-    `|---|${columns.map(() => '---').join('|')}|`];
-  for (const row of rows) lines.push(`| ${row} | ${columns.map((c) => c.cells.get(row)?.text ?? '').join(' | ')} |`);
+  }
+  const rows = [...byRow].map(([row, times]) => ({ row, times, median: median(times) }));
+  rows.sort((a, b) => a.median - b.median);
+  const lines = ['| mark | median | + | typical run |', '|---|---|---|---|'];
+  let before = 0;
+  for (const { row, times, median: at } of rows) {
+    const inTypical = typical.marks.find((m) => m.row === row);
+    const partial = times.length < runs.length ? ` (in ${times.length} of ${runs.length} runs)` : '';
+    lines.push(`| ${row}${partial} | ${at.toFixed(0)} | ${(at - before).toFixed(0)} | ${inTypical ? inTypical.ms.toFixed(0) : '–'} |`);
+    before = at;
+  }
   return lines.join('\n');
 }

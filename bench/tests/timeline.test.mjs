@@ -35,15 +35,16 @@ test('rows name the kind of address and number repeated marks', () => {
   ]);
 });
 
-test('the table gives each mark\'s median and the typical run, in time order', () => {
+test('the table gives each mark\'s median, the step from the one before and the typical run', () => {
   const run = (loaded, ready, extra = []) => ({ loaded, marks: [{ row: 'toolkit ready', ms: ready }, ...extra] });
   const table = timelineTable([
-    { name: 'tovra', runs: [run(900, 40), run(1000, 50, [{ row: 'late', ms: 2 }]), run(1300, 90)] },
-    { name: 'floor', runs: [run(800, 30)] },
+    run(900, 40, [{ row: 'window drawn', ms: 100 }]),
+    run(1000, 50, [{ row: 'main entered', ms: 2 }, { row: 'window drawn', ms: 310 }]),
+    run(1300, 90, [{ row: 'window drawn', ms: 300 }]),
   ]).split('\n');
-  assert.equal(table[0], '| mark | tovra: median / typical | floor: median / typical |');
   assert.deepEqual(table.slice(2), [
-    '| late | 2 / 2 (1 of 3 runs) |  |',
-    '| toolkit ready | 50 / 50 | 30 / 30 |',
+    '| main entered (in 1 of 3 runs) | 2 | 2 | 2 |',
+    '| toolkit ready | 50 | 48 | 50 |',
+    '| window drawn | 300 | 250 | 310 |',
   ]);
 });
