@@ -104,6 +104,7 @@ int main(int argc, char **argv) {
 
   WebKitWebContext *context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "floor", serve_titlebar, NULL, NULL);
+  mark("web context created", NULL);
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_web_process), NULL);
 
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -14,6 +14,7 @@
 #include "wkg.context.h"
 #include "wkg.download.h"
 #include "wkg.paint.h"
+#include "tovra/timeline.h"
 #include "wkg.timeline.h"
 
 namespace tovra::shell::gtk {
@@ -118,6 +119,7 @@ gint GtkShellApp::on_command_line(GApplication* application, GApplicationCommand
 }
 
 void GtkShellApp::run_setup() {
+  timeline_mark("setup started");
   setup_ = Setup::running;
   Status status = parts_.setup ? parts_.setup(*this) : Status{};
   setup_ = Setup::done;

@@ -124,6 +124,7 @@ void watch_window_timeline(GtkWidget* window) {
 
 void watch_context_timeline(WebKitWebContext* context) {
   if (!timeline_on()) return;
+  timeline_mark("web context created");
   g_signal_connect(context, "initialize-web-extensions",
                    G_CALLBACK(+[](WebKitWebContext*, gpointer) { timeline_mark("web process launching"); }), nullptr);
 }

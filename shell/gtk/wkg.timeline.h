@@ -13,7 +13,8 @@ namespace tovra::shell::gtk {
 // The window's first map and first drawing.
 void watch_window_timeline(GtkWidget* window);
 
-// "web process launching" each time the engine is about to start one.
+// "web context created" now, and "web process launching" each time the
+// engine is about to start one.
 void watch_context_timeline(WebKitWebContext* context);
 
 // "view created <label>", then "<label> <event> <address>" for the main
