@@ -106,20 +106,14 @@ void on_page_timing(WebKitUserContentManager*, WebKitJavascriptResult* message, 
 
 void watch_window_timeline(GtkWidget* window) {
   if (!timeline_on()) return;
-  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
-                     timeline_mark("window mapped");
-                     g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                                          GINT_TO_POINTER(1));
-                     return FALSE;
-                   }),
-                   GINT_TO_POINTER(1));
-  g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer) -> gboolean {
-                     timeline_mark("window drawn");
-                     g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                                          GINT_TO_POINTER(2));
-                     return FALSE;
-                   }),
-                   GINT_TO_POINTER(2));
+  // Once each: the handler goes with its first call.
+  auto first = +[](GtkWidget* w, gpointer, gpointer name) -> gboolean {
+    timeline_mark(static_cast<const char*>(name));
+    g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, name);
+    return FALSE;
+  };
+  g_signal_connect(window, "map-event", G_CALLBACK(first), const_cast<char*>("window mapped"));
+  g_signal_connect(window, "draw", G_CALLBACK(first), const_cast<char*>("window drawn"));
 }
 
 void watch_context_timeline(WebKitWebContext* context) {
