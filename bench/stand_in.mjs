@@ -14,13 +14,39 @@ import { performance } from 'node:perf_hooks';
 const PING_PATH = '/api/desktop/ping';
 const LOADED_PATH = '/bench/loaded';
 
+// The page's own timing in the wall clock, named as tovra names the marks of
+// its content view ("main page <event> <address>"); times of 0 did not happen.
+const PAGE_MARKS = `function pageMarks() {
+  const origin = performance.timeOrigin, marks = [];
+  const add = (name, at) => { if (at > 0) marks.push([name, origin + at]); };
+  const navigation = performance.getEntriesByType('navigation')[0];
+  if (navigation) {
+    add('main page response start ' + location.href, navigation.responseStart);
+    add('main page DOMContentLoaded ' + location.href, navigation.domContentLoadedEventStart);
+    add('main page load event ' + location.href, navigation.loadEventStart);
+  }
+  for (const entry of performance.getEntriesByType('resource')) {
+    if (entry.initiatorType !== 'fetch') continue;
+    add('main page fetch started ' + entry.name, entry.startTime);
+    add('main page fetch answered ' + entry.name, entry.responseEnd);
+  }
+  return marks;
+}`;
+const START_MARKS_KEY = 'tovra-bench-start-page';
+
 // Does what tovra's connection page does: ping, then replace itself with
-// the web app.
+// the web app. Its timing waits in the tab's session storage for the web
+// app page to report it.
 const START_PAGE = `<!doctype html><meta charset="utf-8"><title>Tovra</title>
 <script>
+${PAGE_MARKS}
 fetch(${JSON.stringify(PING_PATH)}, { cache: 'no-store', credentials: 'omit' })
   .then((response) => response.json())
-  .then((body) => { if (body && body.ok === true) location.replace('/'); });
+  .then((body) => {
+    if (!body || body.ok !== true) return;
+    try { sessionStorage.setItem(${JSON.stringify(START_MARKS_KEY)}, JSON.stringify(pageMarks())); } catch {}
+    location.replace('/');
+  });
 </script>`;
 
 const APP_PAGE = `<!doctype html><html lang="es"><meta charset="utf-8"><title>Tovra</title>
@@ -28,14 +54,39 @@ const APP_PAGE = `<!doctype html><html lang="es"><meta charset="utf-8"><title>To
 main { padding: 48px } h1 { color: #6ee7f5 }</style>
 <main><h1>Tovra</h1><p>La aplicación web de prueba del banco de medidas.</p></main>
 <script>
+${PAGE_MARKS}
 addEventListener('load', () => {
-  fetch(${JSON.stringify(LOADED_PATH)}, { method: 'POST', cache: 'no-store', keepalive: true, body: String(Date.now()) });
+  let start = [];
+  try { start = JSON.parse(sessionStorage.getItem(${JSON.stringify(START_MARKS_KEY)})) || []; } catch {}
+  const body = JSON.stringify({ loaded: Date.now(), marks: [...start, ...pageMarks()] });
+  fetch(${JSON.stringify(LOADED_PATH)}, { method: 'POST', cache: 'no-store', keepalive: true, body });
 });
 </script></html>`;
+
+// The load report's body: the wall-clock time of the load event and the
+// pages' marks, each moved to this process's performance.now() clock.
+export function readLoadReport(body, timeOrigin = performance.timeOrigin) {
+  let report;
+  try {
+    report = JSON.parse(body);
+  } catch {
+    return { loaded: null, marks: [] };
+  }
+  const clock = (wall) => (Number.isFinite(wall) && wall > 0 ? wall - timeOrigin : null);
+  const marks = Array.isArray(report?.marks) ? report.marks : [];
+  return {
+    loaded: clock(Number(report?.loaded)),
+    marks: marks
+      .filter((mark) => Array.isArray(mark) && typeof mark[0] === 'string' && clock(Number(mark[1])) !== null)
+      .map(([name, wall]) => ({ name, at: clock(Number(wall)) })),
+  };
+}
 
 function freshRecord() {
   return {
     ping: null, page: null, loaded: null,
+    // The pages' own marks of their timing, from the load report.
+    pageMarks: [],
     // What the web app has seen so far in this run, frozen at the load.
     // Each connection of the run: when it was accepted, whether its TLS
     // handshake was done and resumed an earlier session.
@@ -68,17 +119,17 @@ export function startStandIn(port, { protocol = 'http', tls = null, host = '127.
       res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', Vary: 'Origin' });
       res.end('{"ok":true}');
     } else if (path === LOADED_PATH && req.method === 'POST') {
-      // The page sends the wall-clock time of its load event: the report
-      // itself may wait for a connection of its own.
+      // The page sends the wall-clock time of its load event (the report
+      // itself may wait for a connection of its own) and its marks.
       let body = '';
       req.setEncoding('utf8');
       req.on('data', (chunk) => { body += chunk; });
       req.on('end', () => {
         if (record.loaded === null) {
-          const sent = Number(body);
-          const loaded = Number.isFinite(sent) && sent > 0
-            ? Math.min(now, sent - performance.timeOrigin) : now;
+          const report = readLoadReport(body);
+          const loaded = report.loaded === null ? now : Math.min(now, report.loaded);
           record.loaded = loaded;
+          record.pageMarks = report.marks;
           const before = (item) => item.at <= loaded;
           const connections = record.connections.filter(before);
           record.atLoad = {

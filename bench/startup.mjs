@@ -17,9 +17,13 @@
 // same rounds (for example `exec env SOME_SETTING=1 tovra`).
 // --per-process prints each run's processes: command, CPU time, PSS and the
 // pages that no other process of the tree maps, when the memory is taken.
+// After the figures, the timeline of one start of each program (see
+// timeline.mjs): its own marks, its processes' starts, the stand-in's and the
+// pages' times.
 // Needs a display (DISPLAY) and, to read physical page numbers, root.
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { parseArgs } from 'node:util';
@@ -27,6 +31,7 @@ import { startStandIn } from './stand_in.mjs';
 import { measureTree, treeCpuMs } from './process_tree.mjs';
 import { CHROMIUM_FLAGS, cpuTicks, freshProfile, sleep, stopTree } from './harness.mjs';
 import { openLink } from './network_link.mjs';
+import { processStarts, readTimeline, rowNames, timelineTable } from './timeline.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -131,10 +136,13 @@ async function untilQuiet() {
 const profileEnv = () => (link ? { GIO_USE_NETWORK_MONITOR: 'base' } : {});
 
 async function runOnce(contender, standIn) {
-  const profile = freshProfile(profileEnv());
+  const timelineFile = join(tmpdir(), `tovra-timeline-${process.pid}-${contender.name}`);
+  rmSync(timelineFile, { force: true });
+  const profile = freshProfile({ ...profileEnv(), TOVRA_TIMELINE: timelineFile });
   const [program, ...args] = contender.command(profile.root);
   const record = standIn.expect();
   const spawnedAt = performance.now();
+  const spawnNs = process.hrtime.bigint();
   const child = spawn(program, args, { env: profile.env, detached: true, stdio: 'ignore' });
   let exited = null;
   child.on('exit', (code, signal) => { exited = signal ?? code; });
@@ -142,11 +150,19 @@ async function runOnce(contender, standIn) {
     const deadline = spawnedAt + timeoutMs;
     while (record.loaded === null && exited === null && performance.now() < deadline) await sleep(10);
     const cpu = treeCpuMs(child.pid);
+    const starts = record.loaded === null ? [] : processStarts(child.pid);
     if (record.loaded === null) {
       throw new Error(`${contender.name}: ${exited !== null ? `exited (${exited})` : 'timed out'} before the web app page loaded`);
     }
     await sleep(settleMs);
     const memory = measureTree(child.pid, { perProcess: options['per-process'] });
+    const sinceSpawn = (at) => at - spawnedAt;
+    const marks = [
+      ...readTimeline(timelineFile, spawnNs), ...starts,
+      ...[['stand-in: ping received', record.ping], ['stand-in: web app page requested', record.page]]
+        .filter(([, at]) => at !== null).map(([name, at]) => ({ name, ms: sinceSpawn(at) })),
+      ...record.pageMarks.map((mark) => ({ name: mark.name, ms: sinceSpawn(mark.at) })),
+    ].sort((a, b) => a.ms - b.ms);
     return {
       ping: record.ping - spawnedAt,
       request: record.page - spawnedAt,
@@ -157,10 +173,12 @@ async function runOnce(contender, standIn) {
       processes: memory.processes,
       parts: memory.parts,
       seen: record.atLoad,
+      marks: rowNames(marks),
     };
   } finally {
     await stopTree(child);
     rmSync(profile.root, { recursive: true, force: true });
+    rmSync(timelineFile, { force: true });
   }
 }
 
@@ -229,6 +247,11 @@ async function measure(standIn, rtt) {
     console.log(`| ${contender.name} / floor | ${ratios.map((xs) => summary(xs, 3)).join(' | ')} |`);
   }
   if (rtt) printNetworkTables(results, rtt);
+
+  console.log('\nThe timeline of one start, ms since the spawn: the median of each mark over the runs, the time ' +
+    'since the mark before (+), and the typical run (its load nearest the median). Process starts to within 10 ms; ' +
+    '"main page" marks are the page\'s own timing, and its fetch of the ping starting is its script running.');
+  for (const contender of contenders) console.log(`\n${contender.name}\n\n${timelineTable(results[contender.name])}`);
 }
 
 // Over the network: the times in round trips, the distance to the floor in

@@ -14,6 +14,8 @@
 #include "wkg.context.h"
 #include "wkg.download.h"
 #include "wkg.paint.h"
+#include "tovra/timeline.h"
+#include "wkg.timeline.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -117,6 +119,7 @@ gint GtkShellApp::on_command_line(GApplication* application, GApplicationCommand
 }
 
 void GtkShellApp::run_setup() {
+  timeline_mark("setup started");
   setup_ = Setup::running;
   Status status = parts_.setup ? parts_.setup(*this) : Status{};
   setup_ = Setup::done;
@@ -198,6 +201,7 @@ WebKitWebContext* GtkShellApp::web_context() {
   if (!context_) {
     context_ = make_web_context(per_user_directories(identity_.identifier), &parts_.local_pages);
     watch_downloads(context_.get(), [this] { return application(); });
+    watch_context_timeline(context_.get());
   }
   return context_.get();
 }

@@ -9,6 +9,7 @@
 #endif
 
 #include "gtk.launch_arguments.h"
+#include "tovra/timeline.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void shell_application_init(ShellApplication*) {}
 void shell_application_startup(GApplication* application) {
   G_APPLICATION_CLASS(shell_application_parent_class)->startup(application);
   gtk_init(nullptr, nullptr);
+  tovra::timeline_mark("toolkit ready");
 }
 
 // In a later launch: its arguments and the id its launcher gave it travel

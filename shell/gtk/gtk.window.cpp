@@ -10,6 +10,7 @@
 #endif
 
 #include "gtk.background.h"
+#include "wkg.timeline.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -79,6 +80,7 @@ GtkShellWindow::GtkShellWindow(const WindowOptions& options) : label_(options.la
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(w, "notify::scale-factor", G_CALLBACK(on_scale_notify), this);
   g_signal_connect(w, "destroy", G_CALLBACK(on_destroy), this);
+  watch_window_timeline(GTK_WIDGET(w));
 
   // Shown by the application once its services have restored the window:
   // GTK centres a window when it is first shown, with the size it has then.

@@ -10,6 +10,7 @@
 #include "wkg.preconnect.h"
 
 #include "gtk.ptr.h"
+#include "wkg.timeline.h"
 
 namespace tovra::shell::gtk {
 namespace {
@@ -33,6 +34,7 @@ void preconnect(WebKitWebView* view, const std::string& origin) {
   // Related, so that it borrows the view's web process instead of starting
   // one of its own.
   auto* probe = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_related_view(view)));
+  watch_view_timeline(probe, nullptr, "preconnect");
   g_signal_connect(probe, "decide-policy", G_CALLBACK(refuse_and_drop), nullptr);
   webkit_web_view_load_uri(probe, (origin + "/").c_str());
 }

@@ -16,6 +16,7 @@
 #include "wkg.preconnect.h"
 #include "wkg.spelling.h"
 #include "wkg.throttling.h"
+#include "wkg.timeline.h"
 #include "wkg.user_scripts.h"
 
 namespace tovra::shell::gtk {
@@ -90,6 +91,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
                                                                "user-content-manager", content_.get(), "settings",
                                                                settings.get(), nullptr))));
   WebKitWebView* v = view_.get();
+  watch_view_timeline(v, content_.get(), label_);
   g_signal_connect(v, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(v, "create", G_CALLBACK(on_create), this);
   g_signal_connect(v, "load-changed", G_CALLBACK(on_load_changed), this);

@@ -1,0 +1,122 @@
+// The timeline of one start: the marks a program writes to its TOVRA_TIMELINE
+// file ("<CLOCK_MONOTONIC ns> <name>"; Node's process.hrtime is the same
+// clock on Linux), the start of each process of its tree and what the
+// stand-in and the pages saw, all in ms since the spawn; then the median of
+// each mark over the runs and one typical run, as a table.
+import { readFileSync } from 'node:fs';
+import { treePids } from './process_tree.mjs';
+
+const TICK_MS = 10;  // /proc's start times count clock ticks of 1/USER_HZ (100) s
+
+// The marks of a timeline file, in ms since `spawnNs`; lines that are not a
+// time and a name are skipped.
+export function parseTimeline(text, spawnNs) {
+  const marks = [];
+  for (const line of text.split('\n')) {
+    const match = /^(\d+) (.+)$/.exec(line);
+    if (match) marks.push({ name: match[2], ms: Number(BigInt(match[1]) - spawnNs) / 1e6 });
+  }
+  return marks;
+}
+
+export function readTimeline(path, spawnNs) {
+  try {
+    return parseTimeline(readFileSync(path, 'utf8'), spawnNs);
+  } catch (error) {
+    if (error.code === 'ENOENT') return [];  // a program that writes no marks
+    throw error;
+  }
+}
+
+function startTicks(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);  // starttime, field 22
+}
+
+function commandName(pid) {
+  const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+  return first.slice(first.lastIndexOf('/') + 1);
+}
+
+// When each process under `root` started, against the root's own start
+// (its fork, at the spawn): whole clock ticks, so to within 10 ms.
+export function processStarts(root) {
+  const rootTicks = startTicks(root);
+  const marks = [];
+  for (const pid of treePids(root).slice(1)) {
+    try {
+      marks.push({ name: `process started ${commandName(pid)}`, ms: (startTicks(pid) - rootTicks) * TICK_MS });
+    } catch {
+      // The process ended while the table was read.
+    }
+  }
+  return marks;
+}
+
+// What an address is to the run: the stand-in's start page, ping or web app
+// page, or else the title bar's or the connection page's local page.
+function kindOf(address, label) {
+  let url;
+  try {
+    url = new URL(address);
+  } catch {
+    return address;
+  }
+  if (url.protocol === 'http:' || url.protocol === 'https:') {
+    if (url.pathname === '/api/desktop/ping') return 'ping';
+    if (url.pathname === '/start') return 'start page';
+    if (url.pathname === '/') return 'web app';
+    return url.pathname;
+  }
+  return label === 'titlebar' ? 'title bar page' : 'connection page';
+}
+
+// A mark's row: "<view> <event> (<what>)" with the address made a kind, and
+// a number for the second and later marks of the same row in a run.
+export function rowNames(marks) {
+  const seen = new Map();
+  return marks.map((mark) => {
+    const words = mark.name.split(' ');
+    const last = words[words.length - 1];
+    let row = mark.name;
+    if (words.length > 2 && /^[a-z][a-z0-9+.-]*:/.test(last)) {
+      row = `${words.slice(0, -1).join(' ')} (${kindOf(last, words[0])})`;
+    }
+    const count = (seen.get(row) ?? 0) + 1;
+    seen.set(row, count);
+    return { row: count > 1 ? `${row} #${count}` : row, ms: mark.ms };
+  });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+// One program's timeline from its runs ([{ loaded, marks: [{ row, ms }] }]):
+// each mark's median over the runs that had it, the time since the mark
+// before it (medians), and the mark in the typical run, the one whose load
+// is nearest the median.
+export function timelineTable(runs) {
+  const middle = median(runs.map((r) => r.loaded));
+  const typical = runs.reduce((best, r) => (Math.abs(r.loaded - middle) < Math.abs(best.loaded - middle) ? r : best));
+  const byRow = new Map();
+  for (const run of runs) {
+    for (const { row, ms } of run.marks) {
+      if (!byRow.has(row)) byRow.set(row, []);
+      byRow.get(row).push(ms);
+    }
+  }
+  const rows = [...byRow].map(([row, times]) => ({ row, times, median: median(times) }));
+  rows.sort((a, b) => a.median - b.median);
+  const lines = ['| mark | median | + | typical run |', '|---|---|---|---|'];
+  let before = 0;
+  for (const { row, times, median: at } of rows) {
+    const inTypical = typical.marks.find((m) => m.row === row);
+    const partial = times.length < runs.length ? ` (in ${times.length} of ${runs.length} runs)` : '';
+    lines.push(`| ${row}${partial} | ${at.toFixed(0)} | ${(at - before).toFixed(0)} | ${inTypical ? inTypical.ms.toFixed(0) : '–'} |`);
+    before = at;
+  }
+  return lines.join('\n');
+}
