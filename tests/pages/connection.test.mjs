@@ -406,6 +406,37 @@ describe('automatic retries', () => {
   });
 });
 
+describe('while nobody sees it', () => {
+  // The page's view of its own visibility, switched by the test.
+  const visibility = (page) => page.addInitScript(() => {
+    let hidden = false;
+    Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+    window.__setHidden = (value) => {
+      hidden = value;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+  });
+
+  it('redraws nothing while hidden, retries on time, and shows where it stands when seen again', async () => {
+    const h = await open({ mode: 'http-502', setup: visibility });
+    try {
+      await expectState(h, { screen: 'card', autoLabel: 'Reintento 1 de 5 en 1:00' });
+      await h.page.evaluate(() => window.__setHidden(true));
+      await h.page.clock.runFor(30_000);
+      await quiet();
+      assert.equal((await state(h)).autoLabel, 'Reintento 1 de 5 en 1:00');
+      await h.page.clock.runFor(30_000); // the first retry is due now
+      await waitPings(h, 2);
+      await expectState(h, { autoLabel: 'Reintento 2 de 5 en 1:00', pips: ['used', '', '', '', ''] });
+      await h.page.clock.runFor(10_000);
+      await h.page.evaluate(() => window.__setHidden(false));
+      await expectState(h, { autoLabel: 'Reintento 2 de 5 en 0:50', fill: '16.67%' });
+    } finally {
+      await h.close();
+    }
+  });
+});
+
 describe('manual retry', () => {
   let h;
   before(async () => {
