@@ -3,7 +3,7 @@
 #include "app/web_url.h"
 
 #include "app/build_settings.h"
-#include "app/diagnostics.h"
+#include "tovra/diagnostics.h"
 
 namespace tovra {
 

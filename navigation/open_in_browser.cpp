@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/diagnostics.h"
+#include "tovra/diagnostics.h"
 #include "tovra/shell/services.h"
 
 namespace tovra::navigation {

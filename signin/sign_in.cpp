@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/diagnostics.h"
 #include "app/web_url.h"
 #include "navigation/open_in_browser.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
+#include "tovra/diagnostics.h"
 
 namespace tovra::signin {
 
