@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/build_settings.h"
 #include "app/setup.h"
 #include "app/startup_thread.h"
+#include "config/build_settings.h"
 #include "signin/deep_link_intake.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"

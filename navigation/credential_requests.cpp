@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "tovra/diagnostics.h"
 
 namespace tovra::navigation {

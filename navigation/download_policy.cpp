@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/download_names.h"
 #include "tovra/diagnostics.h"
 

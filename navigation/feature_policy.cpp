@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "tovra/diagnostics.h"
 
 namespace tovra::navigation {

@@ -1,7 +1,7 @@
 // The navigation policy and the new-window rule of the content view.
 #include "navigation/navigation_policy.h"
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/open_in_browser.h"
 #include "signin/sign_in.h"
 #include "tovra/shell/local_pages.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/navigation_policy.h"
 #include "signin/pending_completion.h"
 #include "signin/sign_in.h"

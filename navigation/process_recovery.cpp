@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/navigation_policy.h"
 #include "navigation/page_load_watcher.h"
 #include "signin/sign_in.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/open_in_browser.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"

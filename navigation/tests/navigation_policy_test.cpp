@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/open_in_browser.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
