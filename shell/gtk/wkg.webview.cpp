@@ -98,7 +98,7 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   guard_authentication(v, options.on_authenticate);
   if (options.on_process_gone)
     process_end_ = std::make_unique<ProcessEndWatch>(
-        v, [this, report = options.on_process_gone](const ProcessGone& gone) { report(*this, gone); });
+        v, secrets_, [this, report = options.on_process_gone](const ProcessGone& gone) { report(*this, gone); });
   if (!options.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(v));
   if (!options.context_menu)
     g_signal_connect(v, "context-menu",
@@ -174,9 +174,7 @@ Status WkgWebView::set_focus() {
 Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (auto a = alive(); !a) return a;
   ++navigations_;
-  // The next load to start is this one (set first: the start may be reported
-  // before the load call returns).
-  next_load_secret_ = secrecy == AddressSecrecy::secret;
+  secrets_.navigation_asked(secrecy);
   if (secrecy == AddressSecrecy::ordinary) {
     webkit_web_view_load_uri(view_.get(), address.href().c_str());
     return {};
@@ -198,7 +196,6 @@ Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (secret_timer_) g_source_remove(secret_timer_);
   secret_timer_ = 0;
   secret_load_ = SecretLoad::requested;
-  if (process_end_) process_end_->secret_navigation_started();
   webkit_web_view_load_request(view_.get(), request.get());
   return {};
 }
@@ -338,10 +335,7 @@ GtkWidget* WkgWebView::on_create(WebKitWebView*, WebKitNavigationAction* action,
 
 void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WkgWebView*>(data);
-  if (event == WEBKIT_LOAD_STARTED) {
-    self->load_secret_ = self->next_load_secret_;
-    self->next_load_secret_ = false;
-  }
+  self->secrets_.load_changed(event);
   // The failed load finishes first, then the error page loads.
   if (self->error_page_ != ErrorPage::none) {
     if (event == WEBKIT_LOAD_STARTED) self->error_page_ = ErrorPage::loading;
@@ -380,7 +374,8 @@ gboolean WkgWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   self->load_failed_ = true;
   if (self->on_page_load_) self->on_page_load_(false);
   if (self->watching_) {
-    LoadFailure failure{uri ? uri : "", classify_load_error(error), describe_error(error), self->load_secret_};
+    LoadFailure failure{uri ? uri : "", classify_load_error(error), describe_error(error),
+                        self->secrets_.load_in_progress()};
     unsigned before = self->navigations_;
     self->watcher_(*self, failure);
     // When the watcher sent the view elsewhere, WebKit must not replace that
