@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "app/build_settings.h"
-#include "app/diagnostics.h"
 #include "app/setup.h"
 #include "app/startup_thread.h"
+#include "config/build_settings.h"
 #include "signin/deep_link_intake.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "signin/sign_in.h"
 #include "tovra/default_window_icon.h"
+#include "tovra/diagnostics.h"
 #include "tovra/shell/services.h"
 #include "window/commands.h"
 #include "window/window_state.h"

@@ -12,7 +12,7 @@
 #include "app/layout_views.h"
 #include "app/main_window.h"
 #include "app/spelling_languages.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/credential_requests.h"
 #include "navigation/download_policy.h"
 #include "navigation/feature_policy.h"

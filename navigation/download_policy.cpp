@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/diagnostics.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/download_names.h"
+#include "tovra/diagnostics.h"
 
 namespace tovra::navigation {
 namespace {

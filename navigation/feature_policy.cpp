@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/diagnostics.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
+#include "tovra/diagnostics.h"
 
 namespace tovra::navigation {
 namespace {

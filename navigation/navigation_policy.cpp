@@ -1,8 +1,8 @@
 // The navigation policy and the new-window rule of the content view.
 #include "navigation/navigation_policy.h"
 
-#include "app/web_url.h"
-#include "navigation/open_in_browser.h"
+#include "config/web_url.h"
+#include "opener/open_in_browser.h"
 #include "signin/sign_in.h"
 #include "tovra/shell/local_pages.h"
 
@@ -51,14 +51,14 @@ bool navigation_policy(shell::App& app, const url::Url& target,
       signin::start_desktop_sign_in(app);
       return false;
     case NavigationDecision::open_in_browser:
-      navigation::open_in_browser(app, target.href());
+      opener::open_in_browser(app, target.href());
       return false;
   }
   return false;
 }
 
 shell::NewWindowResponse new_window_rule(shell::App& app, const url::Url& requested) {
-  open_in_browser(app, requested.href());
+  opener::open_in_browser(app, requested.href());
   return shell::NewWindowResponse::deny;
 }
 

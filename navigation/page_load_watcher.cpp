@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/diagnostics.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/navigation_policy.h"
 #include "signin/pending_completion.h"
 #include "signin/sign_in.h"
+#include "tovra/diagnostics.h"
 #include "tovra/shell/local_pages.h"
 
 namespace tovra::navigation {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "app/diagnostics.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/navigation_policy.h"
 #include "navigation/page_load_watcher.h"
 #include "signin/sign_in.h"
+#include "tovra/diagnostics.h"
 #include "tovra/shell/local_pages.h"
 
 namespace tovra::navigation {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/diagnostics.h"
-#include "app/web_url.h"
-#include "navigation/open_in_browser.h"
+#include "config/web_url.h"
+#include "opener/open_in_browser.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
+#include "tovra/diagnostics.h"
 
 namespace tovra::signin {
 
@@ -62,7 +62,7 @@ void start_desktop_sign_in(shell::App& app, const RandomSource& random) {
   std::string challenge = s256_challenge(verifier);
   // Stored before the browser is asked, so the returning link finds it.
   app.state<PendingLogin>().replace(std::move(verifier));
-  navigation::open_in_browser(app, sign_in_page_address(web_url(), challenge).href());
+  opener::open_in_browser(app, sign_in_page_address(web_url(), challenge).href());
 }
 
 void finish_desktop_sign_in(shell::App& app, const std::vector<url::Url>& links) {

@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "app/build_settings.h"
 #include "app/run.h"
 #include "app/startup_thread.h"
+#include "config/build_settings.h"
 #include "signin/deep_link_intake.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
-#include "tovra/testing/system.h"
 #include "tovra/testing/local_page_origin.h"
+#include "tovra/testing/system.h"
 #include "window/window_state.h"
 
 namespace tovra {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "navigation/navigation_policy.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/web_url.h"
-#include "navigation/open_in_browser.h"
+#include "config/web_url.h"
+#include "opener/open_in_browser.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"
@@ -256,7 +256,7 @@ TEST_F(Hooks, OpenerFailureIsOneLineNamingTheAddress) {
 TEST(OpenInBrowser, WithoutOpenerServiceLogsInsteadOfCrashing) {
   FakeApp app{shell::AppBuilder{}};
   testing::internal::CaptureStderr();
-  open_in_browser(app, "https://example.com/");
+  opener::open_in_browser(app, "https://example.com/");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[desktop] could not open https://example.com/: no opener service\n");
 }

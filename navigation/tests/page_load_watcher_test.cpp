@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "signin/pending_completion.h"
 #include "tovra/shell/fake.h"
 #include "tovra/testing/case_name.h"

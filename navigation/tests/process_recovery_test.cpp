@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "tovra/shell/fake.h"
 #include "tovra/testing/local_page_origin.h"
 

@@ -1,6 +1,7 @@
-// The shell's windows on GTK 3. GTK measures in logical (application) pixels;
-// the portable interface speaks physical pixels, so every size and position
-// crosses the window's integer scale factor here.
+// The shell's windows on GTK 3: creation, and GTK's signals heard as the
+// window's events. GTK measures in logical (application) pixels; the portable
+// interface speaks physical pixels, so every size and position crosses the
+// window's integer scale factor (here, and in the commands and queries).
 #include "gtk.window.h"
 
 #include <cmath>
@@ -13,6 +14,11 @@
 #include "wkg.timeline.h"
 
 namespace tovra::shell::gtk {
+
+std::uint32_t to_physical(int logical, int scale) {
+  return logical <= 0 ? 0u : static_cast<std::uint32_t>(logical) * static_cast<std::uint32_t>(scale);
+}
+
 namespace {
 
 bool reports_window_positions(GdkDisplay* display) {
@@ -21,26 +27,6 @@ bool reports_window_positions(GdkDisplay* display) {
 #endif
   (void)display;
   return true;
-}
-
-int to_logical(std::int64_t physical, int scale) {
-  return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
-}
-
-std::uint32_t to_physical(int logical, int scale) {
-  return logical <= 0 ? 0u : static_cast<std::uint32_t>(logical) * static_cast<std::uint32_t>(scale);
-}
-
-PhysicalRect physical_rect(const GdkRectangle& r, int scale) {
-  return PhysicalRect{{r.x * scale, r.y * scale}, {to_physical(r.width, scale), to_physical(r.height, scale)}};
-}
-
-Monitor describe(GdkMonitor* monitor) {
-  GdkRectangle area, work_area;
-  gdk_monitor_get_geometry(monitor, &area);
-  gdk_monitor_get_workarea(monitor, &work_area);
-  int scale = gdk_monitor_get_scale_factor(monitor);
-  return Monitor{physical_rect(area, scale), physical_rect(work_area, scale), static_cast<double>(scale)};
 }
 
 }  // namespace
@@ -108,189 +94,6 @@ static WindowEvent event_of(WindowEvent::Kind kind) {
 PhysicalSize GtkShellWindow::physical(int width, int height) const {
   int s = scale();
   return PhysicalSize{to_physical(width, s), to_physical(height, s)};
-}
-
-Result<bool> GtkShellWindow::is_maximized() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  return maximized_;
-}
-Result<bool> GtkShellWindow::is_minimized() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  return minimized_;
-}
-Result<bool> GtkShellWindow::is_fullscreen() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  return fullscreen_;
-}
-Result<bool> GtkShellWindow::is_visible() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_.get())));
-}
-
-Result<PhysicalSize> GtkShellWindow::inner_size() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  // A minimized window shows no client area.
-  if (minimized_) return PhysicalSize{};
-  return physical(width_, height_);
-}
-
-Result<PhysicalPosition> GtkShellWindow::outer_position() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  if (!knows_position_) return fail("the compositor does not tell where windows are");
-  if (gtk_widget_get_realized(GTK_WIDGET(window_.get()))) gtk_window_get_position(window_.get(), &x_, &y_);
-  int s = scale();
-  return PhysicalPosition{x_ * s, y_ * s};
-}
-
-Result<double> GtkShellWindow::scale_factor() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  return static_cast<double>(scale());
-}
-
-Result<std::optional<Monitor>> GtkShellWindow::current_monitor() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
-  GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                   : gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return std::optional<Monitor>{};
-  return std::optional<Monitor>{describe(monitor)};
-}
-
-Result<std::vector<Monitor>> GtkShellWindow::available_monitors() {
-  if (auto a = alive(); !a) return Error{a.error()};
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
-  std::vector<Monitor> monitors;
-  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
-    monitors.push_back(describe(gdk_display_get_monitor(display, i)));
-  return monitors;
-}
-
-Status GtkShellWindow::maximize() {
-  if (auto a = alive(); !a) return a;
-  // GTK sends a new size or place to the window manager when it next lays
-  // the window out, but a maximize request at once. Sent in that order, the
-  // window manager would take the old geometry as the one to restore to, so
-  // the pending geometry goes out first.
-  gtk_container_check_resize(GTK_CONTAINER(window_.get()));
-  gtk_window_maximize(window_.get());
-  maximized_ = true;
-  return {};
-}
-Status GtkShellWindow::unmaximize() {
-  if (auto a = alive(); !a) return a;
-  gtk_window_unmaximize(window_.get());
-  maximized_ = false;
-  return {};
-}
-Status GtkShellWindow::minimize() {
-  if (auto a = alive(); !a) return a;
-  gtk_window_iconify(window_.get());
-  minimized_ = true;
-  return {};
-}
-Status GtkShellWindow::unminimize() {
-  if (auto a = alive(); !a) return a;
-  gtk_window_deiconify(window_.get());
-  minimized_ = false;
-  return {};
-}
-Status GtkShellWindow::show() {
-  if (auto a = alive(); !a) return a;
-  gtk_widget_show(GTK_WIDGET(window_.get()));
-  return {};
-}
-Status GtkShellWindow::set_focus() {
-  if (auto a = alive(); !a) return a;
-  gtk_window_present(window_.get());
-  return {};
-}
-
-Status GtkShellWindow::center() {
-  if (auto a = alive(); !a) return a;
-  auto monitor = current_monitor();
-  if (!monitor || !*monitor) return fail("no monitor holds the window");
-  int s = scale();
-  const PhysicalRect& work = (*monitor)->work_area;
-  x_ = to_logical(work.position.x + (static_cast<std::int64_t>(work.size.width) - width_ * s) / 2, s);
-  y_ = to_logical(work.position.y + (static_cast<std::int64_t>(work.size.height) - height_ * s) / 2, s);
-  gtk_window_move(window_.get(), x_, y_);
-  return {};
-}
-
-Status GtkShellWindow::close() {
-  if (auto a = alive(); !a) return a;
-  gtk_window_close(window_.get());
-  return {};
-}
-
-void GtkShellWindow::remember_press(const GdkEventButton& press) {
-  last_press_ = Press{press.button, static_cast<int>(std::lround(press.x_root)),
-                      static_cast<int>(std::lround(press.y_root)), press.time};
-}
-
-Status GtkShellWindow::start_dragging() {
-  if (auto a = alive(); !a) return a;
-  // Pages ask for the move through the command bridge, after the press has
-  // travelled to the page and back, so there is no current GTK event. The
-  // pointer may have moved meanwhile: the move starts from the press itself,
-  // so that the window keeps the spot that was grabbed under the pointer.
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  if (!pointer) return fail("no pointer device");
-  GdkModifierType mask{};
-  gdk_device_get_state(pointer, gdk_screen_get_root_window(gdk_display_get_default_screen(display)), nullptr, &mask);
-  // A move begun after the release would follow the pointer until the next press.
-  if (!(mask & GDK_BUTTON1_MASK)) return fail("the primary button is not down");
-  if (last_press_ && last_press_->button == GDK_BUTTON_PRIMARY) {
-    gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, last_press_->x_root, last_press_->y_root,
-                               last_press_->time);
-    return {};
-  }
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
-  return {};
-}
-
-Status GtkShellWindow::set_size(PhysicalSize size) {
-  if (auto a = alive(); !a) return a;
-  if (size.width == 0 || size.height == 0) return fail("a window cannot be sized to nothing");
-  int s = scale();
-  width_ = to_logical(size.width, s);
-  height_ = to_logical(size.height, s);
-  gtk_window_resize(window_.get(), width_, height_);
-  // GTK on Wayland returns from the maximized state to the size the window
-  // showed when it was maximized; a size set just before, on a window already
-  // shown, has not been shown yet and would be lost.
-  if (!knows_position_) unshown_size_ = {width_, height_};
-  return {};
-}
-
-Status GtkShellWindow::set_position(PhysicalPosition position) {
-  if (auto a = alive(); !a) return a;
-  int s = scale();
-  x_ = to_logical(position.x, s);
-  y_ = to_logical(position.y, s);
-  gtk_window_move(window_.get(), x_, y_);
-  return {};
-}
-
-Status GtkShellWindow::set_resizable(bool resizable) {
-  if (auto a = alive(); !a) return a;
-  gtk_window_set_resizable(window_.get(), resizable);
-  return {};
-}
-
-Status GtkShellWindow::set_fullscreen(bool fullscreen) {
-  if (auto a = alive(); !a) return a;
-  if (fullscreen)
-    gtk_window_fullscreen(window_.get());
-  else
-    gtk_window_unfullscreen(window_.get());
-  fullscreen_ = fullscreen;
-  return {};
 }
 
 Status GtkShellWindow::on_event(std::function<void(const WindowEvent&)> hook) {

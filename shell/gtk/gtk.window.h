@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,5 +102,9 @@ class GtkShellWindow final : public Window {
   };
   std::optional<Press> last_press_;
 };
+
+// A logical length in physical pixels at an integer scale; 0 for a length of
+// nothing or less.
+std::uint32_t to_physical(int logical, int scale);
 
 }  // namespace tovra::shell::gtk

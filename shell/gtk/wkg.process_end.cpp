@@ -18,28 +18,18 @@ ProcessEndReason reason_of(WebKitWebProcessTerminationReason reason) {
 
 }  // namespace
 
-ProcessEndWatch::ProcessEndWatch(WebKitWebView* view, std::function<void(const ProcessGone&)> report)
-    : view_(view), report_(std::move(report)) {
+ProcessEndWatch::ProcessEndWatch(WebKitWebView* view, const SecretLoads& secrets,
+                                 std::function<void(const ProcessGone&)> report)
+    : view_(view), secrets_(secrets), report_(std::move(report)) {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 ProcessEndWatch::~ProcessEndWatch() { g_signal_handlers_disconnect_by_data(view_, this); }
 
-void ProcessEndWatch::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<ProcessEndWatch*>(data);
-  // A redirect of the secret load reports no new start: its page stays secret.
-  if (event == WEBKIT_LOAD_STARTED) {
-    if (self->secret_ == Secret::requested) self->secret_ = Secret::shown;
-    else if (self->secret_ == Secret::shown) self->secret_ = Secret::leaving;
-  }
-  if (event == WEBKIT_LOAD_COMMITTED && self->secret_ == Secret::leaving) self->secret_ = Secret::none;
-}
-
 void ProcessEndWatch::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<ProcessEndWatch*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  self->report_(ProcessGone{uri ? uri : "", self->secret_ != Secret::none, reason_of(reason)});
+  self->report_(ProcessGone{uri ? uri : "", self->secrets_.page_on_screen(), reason_of(reason)});
 }
 
 }  // namespace tovra::shell::gtk

@@ -17,6 +17,7 @@
 #include "wkg.local_page_drawing.h"
 #include "wkg.top_frame_links.h"
 #include "wkg.process_end.h"
+#include "wkg.secret_loads.h"
 #include "wkg.top_level_guard.h"
 
 namespace tovra::shell::gtk {
@@ -82,9 +83,7 @@ class WkgWebView final : public WebView {
   bool secret_watched_ = false;  // on_secret_load_changed is connected
   guint secret_timer_ = 0;
   bool watching_ = false;  // the watcher is installed
-  // The main frame's current load began as a secret navigation; the next one
-  // to start will, when navigate() asked for a secret last.
-  bool load_secret_ = false, next_load_secret_ = false;
+  SecretLoads secrets_;  // before process_end_, which reads it
   std::unique_ptr<LocalPageDrawing> local_drawing_;  // after view_: gone before it
   std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
   std::unique_ptr<ViewFeatures> features_;        // after view_: gone before it

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "signin/pending_completion.h"
 #include "signin/pending_login.h"
 #include "tovra/shell/fake.h"

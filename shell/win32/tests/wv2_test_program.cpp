@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/run.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "fake_toasts.h"
 #include "fake_webview2.h"
 #include "tovra/shell/services.h"

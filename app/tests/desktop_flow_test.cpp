@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/run.h"
-#include "app/web_url.h"
+#include "config/web_url.h"
 #include "signin/pkce.h"
 #include "tovra/shell/fake.h"
-#include "tovra/testing/system.h"
 #include "tovra/testing/local_page_origin.h"
+#include "tovra/testing/system.h"
 #include "window/window_state_file.h"
 
 namespace tovra::signin {

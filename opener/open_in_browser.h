@@ -1,4 +1,5 @@
-// The one road from the program to the system's default handlers.
+// The one road from the program to the system's default handlers, for the
+// navigation hooks and the sign-in start alike.
 #pragma once
 
 #include <string_view>
@@ -6,7 +7,7 @@
 #include "tovra/shell/app.h"
 #include "tovra/url/url.h"
 
-namespace tovra::navigation {
+namespace tovra::opener {
 
 // Only these schemes leave the window: a page must not be able to start
 // arbitrary local programs through file: or other programs' custom schemes.
@@ -16,4 +17,4 @@ bool may_leave_the_window(const url::Url& address);
 // not leave the window, is written as one diagnostic line and goes no further.
 void open_in_browser(shell::App& app, std::string_view address);
 
-}  // namespace tovra::navigation
+}  // namespace tovra::opener

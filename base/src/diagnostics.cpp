@@ -1,5 +1,5 @@
 // Each line goes out in one write so that lines from different moments never mix.
-#include "app/diagnostics.h"
+#include "tovra/diagnostics.h"
 
 #include <cstdio>
 #include <cstdlib>

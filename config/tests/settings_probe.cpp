@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/build_settings.h"
+#include "config/build_settings.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

@@ -1,9 +1,9 @@
 // Nothing is cached: the text is fixed, parsing it is cheap, and keeping no
 // state makes the call safe from any thread.
-#include "app/web_url.h"
+#include "config/web_url.h"
 
-#include "app/build_settings.h"
-#include "app/diagnostics.h"
+#include "config/build_settings.h"
+#include "tovra/diagnostics.h"
 
 namespace tovra {
 

@@ -1,12 +1,12 @@
 // Hands addresses to the desktop's default handlers, and only safe ones.
-#include "navigation/open_in_browser.h"
+#include "opener/open_in_browser.h"
 
 #include <string>
 
-#include "app/diagnostics.h"
+#include "tovra/diagnostics.h"
 #include "tovra/shell/services.h"
 
-namespace tovra::navigation {
+namespace tovra::opener {
 
 bool may_leave_the_window(const url::Url& address) {
   auto scheme = address.scheme();
@@ -34,4 +34,4 @@ void open_in_browser(shell::App& app, std::string_view address) {
     diagnostic("could not open " + copy + ": " + opened.error());
 }
 
-}  // namespace tovra::navigation
+}  // namespace tovra::opener

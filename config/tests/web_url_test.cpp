@@ -1,8 +1,8 @@
 // The web URL: compiled-in text, parsed form, origin comparisons.
 #include <gtest/gtest.h>
 
-#include "app/build_settings.h"
-#include "app/web_url.h"
+#include "config/build_settings.h"
+#include "config/web_url.h"
 
 namespace tovra {
 namespace {
