@@ -47,21 +47,6 @@ void LocalPageDrawing::flatten(bool flat) {
   flat_ = flat;
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
                                                    flat ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : composited_);
-  if (flat) relayout_at_new_size();
-}
-
-// A page that is already composited leaves compositing for good only when
-// the setting comes with a layout at a new size; otherwise the engine went
-// on compositing every frame in 4 starts of 6. One pixel less for one layout
-// pass gives it that; the next pass puts the view's own size back.
-void LocalPageDrawing::relayout_at_new_size() {
-  GtkWidget* widget = GTK_WIDGET(view_);
-  GtkAllocation area;
-  gtk_widget_get_allocation(widget, &area);
-  if (area.height < 2) return;
-  area.height -= 1;
-  gtk_widget_size_allocate(widget, &area);
-  gtk_widget_queue_resize(widget);
 }
 
 void LocalPageDrawing::update() {

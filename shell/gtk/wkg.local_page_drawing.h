@@ -32,7 +32,6 @@ class LocalPageDrawing {
   static void on_uri(GObject*, GParamSpec*, gpointer self);
   void update();
   void flatten(bool flat);
-  void relayout_at_new_size();
 
   WebKitWebView* view_;
   WindowSight& sight_;
