@@ -14,6 +14,14 @@ namespace {
 
 constexpr guint kStaysSeconds = 5;
 
+// Its own world, so that the page's scripts play no part. The root's style
+// changes and comes back: two layouts, the same pixels.
+constexpr char kRelayoutWorld[] = "tovra-local-drawing";
+constexpr char kRelayoutScript[] =
+    "{const root = document.documentElement;"
+    " root.style.minWidth = '1px'; void root.offsetWidth;"
+    " root.style.minWidth = ''; void root.offsetWidth;}";
+
 bool shows_local_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   auto address = url::Url::parse(uri ? uri : "");
@@ -47,6 +55,13 @@ void LocalPageDrawing::flatten(bool flat) {
   flat_ = flat;
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
                                                    flat ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : composited_);
+  // The engine looks at the policy again only when it next lays the page
+  // out; a page that keeps its size may not be, and it then kept its
+  // compositor drawing every frame (in half of the starts measured). A
+  // layout asked from inside the page leaves compositing every time; one
+  // asked by resizing the view did too, but now and then crashed the page's
+  // process.
+  if (flat) webkit_web_view_evaluate_javascript(view_, kRelayoutScript, -1, kRelayoutWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void LocalPageDrawing::update() {
