@@ -96,11 +96,13 @@ const median = (xs) => {
 
 // One program's timeline from its runs ([{ loaded, marks: [{ row, ms }] }]):
 // each mark's median over the runs that had it, the time since the mark
-// before it (medians), and the mark in the typical run, the one whose load
-// is nearest the median.
+// before it (medians), the mark in the typical run, the one whose load is
+// nearest the median, and in the slowest run, headed by how many times the
+// median its load took: where a slow start lost its time.
 export function timelineTable(runs) {
   const middle = median(runs.map((r) => r.loaded));
   const typical = runs.reduce((best, r) => (Math.abs(r.loaded - middle) < Math.abs(best.loaded - middle) ? r : best));
+  const slowest = runs.reduce((worst, r) => (r.loaded > worst.loaded ? r : worst));
   const byRow = new Map();
   for (const run of runs) {
     for (const { row, ms } of run.marks) {
@@ -110,13 +112,17 @@ export function timelineTable(runs) {
   }
   const rows = [...byRow].map(([row, times]) => ({ row, times, median: median(times) }));
   rows.sort((a, b) => a.median - b.median);
-  const lines = ['| mark | median | + | typical run |', '|---|---|---|---|'];
+  const lines = [`| mark | median | + | typical run | slowest run (${(slowest.loaded / middle).toFixed(2)}× the median) |`,
+    '|---|---|---|---|---|'];
+  const markIn = (run, row) => {
+    const mark = run.marks.find((m) => m.row === row);
+    return mark ? mark.ms.toFixed(0) : '–';
+  };
   let before = 0;
-  for (const { row, times, median: at } of rows) {
-    const inTypical = typical.marks.find((m) => m.row === row);
+  for (const { row, times, median: ms } of rows) {
     const partial = times.length < runs.length ? ` (in ${times.length} of ${runs.length} runs)` : '';
-    lines.push(`| ${row}${partial} | ${at.toFixed(0)} | ${(at - before).toFixed(0)} | ${inTypical ? inTypical.ms.toFixed(0) : '–'} |`);
-    before = at;
+    lines.push(`| ${row}${partial} | ${ms.toFixed(0)} | ${(ms - before).toFixed(0)} | ${markIn(typical, row)} | ${markIn(slowest, row)} |`);
+    before = ms;
   }
   return lines.join('\n');
 }

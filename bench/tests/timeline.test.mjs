@@ -35,16 +35,17 @@ test('rows name the kind of address and number repeated marks', () => {
   ]);
 });
 
-test('the table gives each mark\'s median, the step from the one before and the typical run', () => {
+test('the table gives each mark\'s median, the step from the one before, the typical run and the slowest', () => {
   const run = (loaded, ready, extra = []) => ({ loaded, marks: [{ row: 'toolkit ready', ms: ready }, ...extra] });
   const table = timelineTable([
     run(900, 40, [{ row: 'window drawn', ms: 100 }]),
     run(1000, 50, [{ row: 'main entered', ms: 2 }, { row: 'window drawn', ms: 310 }]),
     run(1300, 90, [{ row: 'window drawn', ms: 300 }]),
   ]).split('\n');
+  assert.equal(table[0], '| mark | median | + | typical run | slowest run (1.30× the median) |');
   assert.deepEqual(table.slice(2), [
-    '| main entered (in 1 of 3 runs) | 2 | 2 | 2 |',
-    '| toolkit ready | 50 | 48 | 50 |',
-    '| window drawn | 300 | 250 | 310 |',
+    '| main entered (in 1 of 3 runs) | 2 | 2 | 2 | – |',
+    '| toolkit ready | 50 | 48 | 50 | 90 |',
+    '| window drawn | 300 | 250 | 310 | 300 |',
   ]);
 });
