@@ -1,11 +1,15 @@
 /* The engine's floor for the startup benchmark: the least a WebKitGTK
  * program with tovra's window layout does. One undecorated 1440 × 900
  * window, a 32-pixel view on a page of a custom scheme across the top, and a
- * content view below loading the address given on the command line. With
- * TOVRA_TIMELINE set, it writes the same start-up marks as tovra. */
+ * content view below loading the address given on the command line, or,
+ * with --local-start, first a start page of the custom scheme that pings
+ * that address's origin and then replaces itself with it (what tovra's
+ * connection page does, without its looks). With TOVRA_TIMELINE set, it
+ * writes the same start-up marks as tovra. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
 
@@ -14,6 +18,15 @@ static const char titlebar_page[] =
     "html,body{margin:0;height:32px;overflow:hidden;background:#0d1026;color:#6ee7f5;"
     "font:600 13px/32px sans-serif}body{padding-left:12px}</style></head>"
     "<body>Floor</body></html>";
+
+/* The web app's address goes after "#"; the ping's answer must say ok. */
+static const char start_page[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Floor</title></head><body><script>"
+    "const next = new URL(decodeURIComponent(location.hash.slice(1)));"
+    "fetch(new URL('/api/desktop/ping', next).href, { cache: 'no-store', credentials: 'omit' })"
+    "  .then((response) => response.json())"
+    "  .then((body) => { if (body && body.ok === true) location.replace(next.href); });"
+    "</script></body></html>";
 
 /* "<CLOCK_MONOTONIC ns> <name> [address]" appended to the timeline file. */
 static void mark(const char *name, const char *address) {
@@ -85,25 +98,33 @@ static GtkWidget *new_view(WebKitWebContext *context, const char *label) {
   return view;
 }
 
-static void serve_titlebar(WebKitURISchemeRequest *request, gpointer unused) {
+static void serve_page(WebKitURISchemeRequest *request, gpointer unused) {
   (void)unused;
-  GInputStream *stream =
-      g_memory_input_stream_new_from_data(titlebar_page, sizeof titlebar_page - 1, NULL);
-  webkit_uri_scheme_request_finish(request, stream, sizeof titlebar_page - 1, "text/html");
+  gboolean start = g_strcmp0(webkit_uri_scheme_request_get_path(request), "/start") == 0;
+  const char *page = start ? start_page : titlebar_page;
+  gsize size = start ? sizeof start_page - 1 : sizeof titlebar_page - 1;
+  GInputStream *stream = g_memory_input_stream_new_from_data(page, size, NULL);
+  webkit_uri_scheme_request_finish(request, stream, size, "text/html");
   g_object_unref(stream);
 }
 
 int main(int argc, char **argv) {
   mark("main entered", NULL);
-  if (argc != 2) {
-    g_printerr("usage: %s ADDRESS\n", argv[0]);
+  gboolean local_start = argc == 3 && strcmp(argv[1], "--local-start") == 0;
+  if (argc != 2 && !local_start) {
+    g_printerr("usage: %s [--local-start] ADDRESS\n", argv[0]);
     return 2;
   }
+  const char *address = argv[argc - 1];
   gtk_init(&argc, &argv);
   mark("toolkit ready", NULL);
 
   WebKitWebContext *context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, "floor", serve_titlebar, NULL, NULL);
+  webkit_web_context_register_uri_scheme(context, "floor", serve_page, NULL, NULL);
+  /* As tovra's own scheme: its start page may fetch from the web app. */
+  WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "floor");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "floor");
   mark("web context created", NULL);
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_web_process), NULL);
 
@@ -124,7 +145,15 @@ int main(int argc, char **argv) {
   gtk_container_add(GTK_CONTAINER(window), box);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(titlebar), "floor://titlebar/");
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(content), argv[1]);
+  if (local_start) {
+    gchar *escaped = g_uri_escape_string(address, NULL, FALSE);
+    gchar *start = g_strconcat("floor://start/start#", escaped, NULL);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(content), start);
+    g_free(start);
+    g_free(escaped);
+  } else {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(content), address);
+  }
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(content);
   gtk_main();

@@ -12,7 +12,8 @@
 //          [--network --tls DIR [--rtt 40,150] [--protocols h1,h2]]
 // --network measures over TLS and an added round-trip time instead of plain
 // loopback, for each round trip and protocol in turn (see network_link.mjs;
-// scripts/bench.sh --network sets up the private network and trust).
+// scripts/bench.sh --network sets up the private network and trust), and
+// adds `floor-local`: the floor with a local start page that pings first.
 // A variant is one more build or wrapper of tovra, measured like it in the
 // same rounds (for example `exec env SOME_SETTING=1 tovra`).
 // --per-process prints each run's processes: command, CPU time, PSS and the
@@ -89,6 +90,11 @@ let contenders = [
   { name: 'tovra', command: () => [programs.tovra] },
   { name: 'floor', command: () => [programs.floor, start] },
 ];
+// Over the network also the floor with a local start page that pings, as
+// tovra's connection page does, with nothing done ahead of it.
+if (options.network) {
+  contenders.push({ name: 'floor-local', command: () => [programs.floor, '--local-start', new URL('/', webUrl).href] });
+}
 for (const variant of options.variant) {
   const [name, executable] = [variant.slice(0, variant.indexOf('=')), variant.slice(variant.indexOf('=') + 1)];
   if (!name || !existsSync(executable)) {

@@ -68,6 +68,7 @@ function kindOf(address, label) {
     if (url.pathname === '/') return 'web app';
     return url.pathname;
   }
+  if (url.protocol === 'floor:' && url.host === 'start') return 'local start page';
   return label === 'titlebar' ? 'title bar page' : 'connection page';
 }
 
