@@ -1,0 +1,34 @@
+// A view whose first page waits for another view's first page: on a machine
+// with few cores, the page that the start waits for then has the processor
+// to itself while its web process starts.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "gtk.ptr.h"
+
+namespace tovra::shell::gtk {
+
+class FirstPageWait {
+ public:
+  // Calls `start` once, when the load `leader` has in progress ends
+  // (finished or failed), when its web process ends, or after a few seconds
+  // whatever happens, so that the waiting page always comes.
+  FirstPageWait(WebKitWebView* leader, std::function<void()> start);
+  ~FirstPageWait();
+  FirstPageWait(const FirstPageWait&) = delete;
+  FirstPageWait& operator=(const FirstPageWait&) = delete;
+
+ private:
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  void go();
+
+  GObjectPtr<WebKitWebView> leader_;
+  std::function<void()> start_;
+  guint timer_ = 0;
+};
+
+}  // namespace tovra::shell::gtk
