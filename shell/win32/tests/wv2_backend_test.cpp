@@ -10,11 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/layout_views.h"
 #include "config/page_store.h"
+#include "fake_engine/fake_views_by_page.h"
 #include "fake_webview2.h"
 #include "signin/pending_login.h"
 #include "tovra/testing/system.h"
@@ -97,9 +99,12 @@ TEST(Wv2Views, TakeTheirOptionsAndFirstPages) {
   EXPECT_EQ(content().external_drop_allowed(), true);
   EXPECT_TRUE(title_bar().visible());
   EXPECT_TRUE(content().visible());
-  // The setup's own views, the engine's first two.
-  EXPECT_EQ(calls_starting("view1\tNavigate\t").front(), "view1\tNavigate\thttp://tovra.localhost/titlebar.html");
-  EXPECT_EQ(calls_starting("view2\tNavigate\t").front(), "view2\tNavigate\thttp://tovra.localhost/index.html");
+  // The setup's own views, the engine's first two (in whichever order the
+  // program made them), each first sent to its own page.
+  EXPECT_TRUE(eventually([] { return !fake::view_first_sent_to(fake::calls(), fake::kTitleBarPage).empty(); }));
+  EXPECT_EQ((std::set<std::string>{fake::view_first_sent_to(fake::calls(), fake::kTitleBarPage),
+                                   fake::view_first_sent_to(fake::calls(), fake::kConnectionPage)}),
+            (std::set<std::string>{"view1", "view2"}));
   for (fake::View* v : fake::views())
     EXPECT_EQ(v->resource_filters(), std::vector<std::string>{"http://tovra.localhost/*"}) << v->name();
 }
