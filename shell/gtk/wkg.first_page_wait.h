@@ -13,10 +13,11 @@ namespace tovra::shell::gtk {
 
 class FirstPageWait {
  public:
-  // Calls `start` once, when the load `leader` has in progress ends
-  // (finished or failed), when its web process ends, or after a few seconds
-  // whatever happens, so that the waiting page always comes.
-  FirstPageWait(WebKitWebView* leader, std::function<void()> start);
+  // Calls `start` once, with what ended the wait: when the load `leader`
+  // has in progress ends (finished or failed), when its web process ends,
+  // when the leader is destroyed, or after a few seconds whatever happens,
+  // so that the waiting page always comes.
+  FirstPageWait(WebKitWebView* leader, std::function<void(const char* after)> start);
   ~FirstPageWait();
   FirstPageWait(const FirstPageWait&) = delete;
   FirstPageWait& operator=(const FirstPageWait&) = delete;
@@ -24,10 +25,11 @@ class FirstPageWait {
  private:
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-  void go();
+  static void on_destroy(GtkWidget*, gpointer self);
+  void go(const char* after);
 
   GObjectPtr<WebKitWebView> leader_;
-  std::function<void()> start_;
+  std::function<void(const char*)> start_;
   guint timer_ = 0;
 };
 

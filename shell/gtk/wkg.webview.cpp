@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "gtk.compat.h"
+#include "tovra/timeline.h"
 #include "tovra/shell/local_pages.h"
 #include "wkg.authentication.h"
 #include "wkg.download.h"
@@ -103,7 +104,12 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   gtk_widget_show(GTK_WIDGET(v));
   if (first_page_leader)
     first_page_wait_ = std::make_unique<FirstPageWait>(
-        first_page_leader, [v, first = first_address(options.first_page)] { webkit_web_view_load_uri(v, first.c_str()); });
+        first_page_leader, [this, first = first_address(options.first_page)](const char* after) {
+          // A view whose window has gone (and the leader with it) loads nothing.
+          if (!alive()) return;
+          timeline_mark(label_ + " first page starts after " + after);
+          webkit_web_view_load_uri(view_.get(), first.c_str());
+        });
   else
     webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
   preconnect(v, options.preconnect);
