@@ -5,8 +5,6 @@
 // request and connection; the engine's inspector lists the program's views.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
@@ -42,8 +40,6 @@ async function start(answerPing) {
   });
   return { web, home, app, inspectorPort };
 }
-
-const readLines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').split('\n') : []);
 
 const pingUp = (req, res) => {
   res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': req.headers.origin, 'Cache-Control': 'no-store' });
@@ -117,13 +113,12 @@ test('the title bar\'s page starts only once the connection page has loaded, and
   const web = await startWebApp({ port: testPort });
   web.route(PING, pingUp);
   const home = freshHome();
-  const marks = join(home.dirs.HOME, 'timeline');
-  const app = launchApp(executable('tovra-e2e'), { display, bus, home, env: { TOVRA_TIMELINE: marks } });
+  const app = launchApp(executable('tovra-e2e'), { display, bus, home, timeline: true });
   try {
     await onDisplay(display, 'early-connection-title-bar-after', async () => {
-      const line = (pattern) => readLines(marks).find((l) => pattern.test(l));
-      await until(async () => line(/^\d+ titlebar load finished .*titlebar\.html$/) !== undefined,
-        'the title bar page loaded', 30000);
+      await app.titleBarLoaded();
+      const line = (pattern) => app.marks().find((l) => pattern.test(l));
+      assert.ok(line(/^\d+ titlebar first page starts after the other page's load$/), app.marks().join('\n'));
       const at = (pattern) => Number(line(pattern).split(' ')[0]);
       const connectionLoaded = at(/^\d+ main load finished .*index\.html$/);
       const titleBarAsked = at(/^\d+ titlebar navigation asked .*titlebar\.html$/);

@@ -5,8 +5,6 @@
 // whatever becomes of that load, and never to a view whose window has gone.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { startDisplay } from './lib/display.mjs';
 import { startSessionBus } from './lib/session.mjs';
 import { startWebApp } from './lib/webapp.mjs';
@@ -34,8 +32,6 @@ function answerHeld() {
   }
 }
 
-const readLines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').split('\n') : []);
-
 // What is done while the first view's page loads, and what the second
 // view's first page then starts after (null: it must not start).
 const cases = [
@@ -50,11 +46,9 @@ const cases = [
 for (const c of cases) {
   test(`a first page that waits for another view's, when ${c.name}`, async () => {
     const home = freshHome();
-    const marks = join(home.dirs.HOME, 'timeline');
     const spawned = process.hrtime.bigint();  // the same monotonic clock as the marks
-    const app = launchApp(probe, { display, bus, home, args: [`--follower=${web.origin}/held`],
-      env: { TOVRA_TIMELINE: marks } });
-    const started = () => readLines(marks).find((l) => / strip first page starts after /.test(l));
+    const app = launchApp(probe, { display, bus, home, args: [`--follower=${web.origin}/held`], timeline: true });
+    const started = () => app.marks().find((l) => / strip first page starts after /.test(l));
     try {
       await onDisplay(display, `first-page-wait-${c.name}`, async () => {
         await until(() => held.length > 0, 'the first view\'s image asked for', 20000);

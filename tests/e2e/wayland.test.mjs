@@ -8,7 +8,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { startDisplay } from './lib/display.mjs';
@@ -76,18 +76,9 @@ function writeState(home, records) {
 // ---- the program ----
 
 function launch(weston, home, args = []) {
-  const marks = join(home.dirs.HOME, `timeline-${randomBytes(4).toString('hex')}`);
-  const app = launchApp(program, { display: null, bus, home, args, env: { ...weston.clientEnv, TOVRA_TIMELINE: marks } });
+  const app = launchApp(program, { display: null, bus, home, args, env: weston.clientEnv, timeline: true });
   app.reportsFrom = web.reports('size').length;
-  app.marks = marks;
   return app;
-}
-
-// The title bar's page starts once the connection page has loaded, and may
-// come after the web app's: its buttons answer once it has loaded.
-function titleBarLoaded(app) {
-  return until(() => existsSync(app.marks) && /^\d+ titlebar load finished /m.test(readFileSync(app.marks, 'utf8')),
-    'the title bar page loaded', 30000);
 }
 
 // Waits until the web app's page in `app` reports an inner size of width × height.
@@ -101,7 +92,7 @@ async function pageSize(app, width, height, what) {
   } catch {
     assert.fail(`${what}: the page's last report was ${JSON.stringify(last)}`);
   }
-  await titleBarLoaded(app);
+  await app.titleBarLoaded();
 }
 
 async function exitsCleanly(app, what) {
