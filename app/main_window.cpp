@@ -25,6 +25,8 @@ shell::WebViewOptions title_bar_view_options() {
   shell::WebViewOptions options;
   options.label = kTitleBarLabel;
   options.first_page = "titlebar.html";
+  // The connection page is what the start waits for; the strip comes after it.
+  options.first_page_after = kMainLabel;
   options.engine_arguments = kEngineArguments;
   options.drag_drop = false;
   options.command_bridge = window::has_grants(window::program_permission_table(), kMainLabel, kTitleBarLabel);

@@ -45,9 +45,6 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
   auto window = app.create_window(main_window_options(settings.title));
   if (!window) return fail("could not create the main window: " + window.error());
 
-  auto title_bar = app.add_webview(**window, title_bar_view_options());
-  if (!title_bar) return fail("could not add the title-bar view: " + title_bar.error());
-
   auto content_options =
       content_view_options(bridge_script(settings.version, settings.platform, settings.web_url_text));
   content_options.top_level_origins = top_level_origins(dev_server);
@@ -66,17 +63,24 @@ Status setup(shell::App& app, const SetupSettings& settings, std::optional<url::
   // What a browser tab gives the web app, to its own top-level page only.
   content_options.features = navigation::content_feature_rules(settings.title);
   content_options.features->notification_pressed = [&app](shell::WebView&) { signin::show_main_window(app); };
-  content_options.features->full_screen = [window = *window, bar = *title_bar,
+  content_options.features->full_screen = [&app, window = *window,
                                            earlier = std::make_shared<std::optional<WindowPlacement>>()](
                                               shell::WebView& content, bool entering) {
+    shell::WebView* bar = app.webview(kTitleBarLabel);
+    if (!bar) return;
     if (entering)
       enter_full_screen(*window, *bar, content, *earlier);
     else
       leave_full_screen(*window, *bar, content, *earlier);
   };
   content_options.spelling_languages = spelling_languages;
+  // The content view first: its page is the one the start waits for, and
+  // its web process starts ahead of the title bar's.
   auto content = app.add_webview(**window, std::move(content_options));
   if (!content) return fail("could not add the content view: " + content.error());
+
+  auto title_bar = app.add_webview(**window, title_bar_view_options());
+  if (!title_bar) return fail("could not add the title-bar view: " + title_bar.error());
 
   shell::Window* w = *window;
   shell::WebView* bar = *title_bar;

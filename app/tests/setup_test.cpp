@@ -36,7 +36,7 @@ TEST(Setup, BuildsTheWindowAndViewsInOrder) {
   auto app = make_app();
   ASSERT_TRUE(app->start().ok());
   EXPECT_THAT(app->calls(),
-              ElementsAre("setup", "create_window main", "add_webview titlebar", "add_webview main",
+              ElementsAre("setup", "create_window main", "add_webview main", "add_webview titlebar",
                           "view titlebar set_position 0,0", "view titlebar set_size 1440x32",
                           "view main set_position 0,32", "view main set_size 1440x868",
                           "window main set_resizable true", "view main watch_load_failures",
@@ -65,6 +65,7 @@ TEST(Setup, WindowAndViewOptions) {
       "--autoplay-policy=no-user-gesture-required";
   const auto& bar = app->fake_webview("titlebar")->options();
   EXPECT_EQ(bar.first_page, "titlebar.html");
+  EXPECT_EQ(bar.first_page_after, "main");  // the connection page first
   EXPECT_FALSE(bar.hardware_acceleration);
   EXPECT_EQ(bar.engine_arguments, engine_arguments);
   EXPECT_FALSE(bar.drag_drop);

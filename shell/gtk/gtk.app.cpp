@@ -192,8 +192,11 @@ Result<WebView*> GtkShellApp::add_webview(Window& window, const WebViewOptions& 
   auto* host = dynamic_cast<GtkShellWindow*>(&window);
   if (!host || host->destroyed()) return fail("the window for view \"" + options.label + "\" is not open");
   if (webview(options.label)) return fail("a view labelled \"" + options.label + "\" exists already");
-  views_.push_back(std::make_unique<WkgWebView>(web_context(), *host, options,
-                                                [this](const InvokeRequest& request) { return dispatch(request); }));
+  WebKitWebView* leader = nullptr;
+  if (!options.first_page_after.empty())
+    if (auto* other = dynamic_cast<WkgWebView*>(webview(options.first_page_after))) leader = other->web_view();
+  views_.push_back(std::make_unique<WkgWebView>(
+      web_context(), *host, options, [this](const InvokeRequest& request) { return dispatch(request); }, leader));
   return static_cast<WebView*>(views_.back().get());
 }
 

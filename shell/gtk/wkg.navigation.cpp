@@ -37,6 +37,7 @@ bool is_main_frame_request(WebKitURIRequest* request) {
 
 Status WkgWebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (auto a = alive(); !a) return a;
+  first_page_wait_.reset();  // the program's address replaces a first page still waiting
   ++navigations_;
   secrets_.navigation_asked(secrecy);
   if (secrecy == AddressSecrecy::ordinary) {

@@ -20,4 +20,24 @@ std::vector<std::string> check_spelling(WebKitWebContext* context, const Spellin
   return loaded;
 }
 
+void check_spelling_when_idle(WebKitWebContext* context, SpellingChoice choose) {
+  struct Pending {
+    WebKitWebContext* context;
+    SpellingChoice choose;
+  };
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        (void)check_spelling(pending->context, pending->choose);
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{WEBKIT_WEB_CONTEXT(g_object_ref(context)), std::move(choose)},
+      [](gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        g_object_unref(pending->context);
+        delete pending;
+      });
+}
+
 }  // namespace tovra::shell::gtk

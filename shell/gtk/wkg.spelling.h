@@ -17,4 +17,9 @@ using SpellingChoice = std::function<std::vector<std::string>(const std::vector<
 // wanted first. Without such a dictionary spell checking stays off.
 std::vector<std::string> check_spelling(WebKitWebContext* context, const SpellingChoice& choose);
 
+// The same once the event loop has nothing more urgent to do: loading the
+// dictionaries takes tens of milliseconds, which the first page's load
+// should not wait for.
+void check_spelling_when_idle(WebKitWebContext* context, SpellingChoice choose);
+
 }  // namespace tovra::shell::gtk

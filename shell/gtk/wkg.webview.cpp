@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "gtk.compat.h"
+#include "tovra/timeline.h"
 #include "tovra/shell/local_pages.h"
 #include "wkg.authentication.h"
 #include "wkg.download.h"
@@ -39,7 +40,7 @@ std::string first_address(const std::string& page) {
 }  // namespace
 
 WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const WebViewOptions& options,
-                       CommandDispatch dispatch)
+                       CommandDispatch dispatch, WebKitWebView* first_page_leader)
     : label_(options.label),
       window_(window),
       on_navigation_(options.on_navigation),
@@ -94,7 +95,6 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
                                                       options.pause_local_pages_unseen);
   features_ = std::make_unique<ViewFeatures>(v, content_.get(), *this, window_.gtk_window(), options.features);
   folder_inputs_ = std::make_unique<FolderInputs>(v, content_.get(), window_.gtk_window());
-  if (options.spelling_languages) (void)check_spelling(context, options.spelling_languages);
 
   // The first bounds are logical, like GTK's own units.
   gtk_layout_put(window_.layout(), GTK_WIDGET(v), static_cast<int>(std::lround(options.position.x)),
@@ -102,8 +102,18 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   gtk_widget_set_size_request(GTK_WIDGET(v), std::max(1, static_cast<int>(std::lround(options.size.width))),
                               std::max(1, static_cast<int>(std::lround(options.size.height))));
   gtk_widget_show(GTK_WIDGET(v));
-  webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
+  if (first_page_leader)
+    first_page_wait_ = std::make_unique<FirstPageWait>(
+        first_page_leader, [this, first = first_address(options.first_page)](const char* after) {
+          // A view whose window has gone (and the leader with it) loads nothing.
+          if (!alive()) return;
+          timeline_mark(label_ + " first page starts after " + after);
+          webkit_web_view_load_uri(view_.get(), first.c_str());
+        });
+  else
+    webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
   preconnect(v, options.preconnect);
+  if (options.spelling_languages) check_spelling_when_idle(context, options.spelling_languages);
   // After the first page has started, which is local and needs no guard. The
   // rule list is ready some tens of milliseconds later; loads until then are
   // judged at their response, as without it.

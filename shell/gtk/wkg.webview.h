@@ -13,6 +13,7 @@
 #include "tovra/shell/webview.h"
 #include "wkg.bridge.h"
 #include "wkg.features.h"
+#include "wkg.first_page_wait.h"
 #include "wkg.folder_inputs.h"
 #include "wkg.local_page_drawing.h"
 #include "wkg.top_frame_links.h"
@@ -27,8 +28,9 @@ using CommandDispatch = std::function<Result<std::string>(const InvokeRequest&)>
 
 class WkgWebView final : public WebView {
  public:
+  // `first_page_leader`: the view named by options.first_page_after, if any.
   WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const WebViewOptions& options,
-             CommandDispatch dispatch);
+             CommandDispatch dispatch, WebKitWebView* first_page_leader = nullptr);
   ~WkgWebView() override;
   WkgWebView(const WkgWebView&) = delete;
   WkgWebView& operator=(const WkgWebView&) = delete;
@@ -88,6 +90,7 @@ class WkgWebView final : public WebView {
   std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
   std::unique_ptr<ViewFeatures> features_;        // after view_: gone before it
   std::unique_ptr<FolderInputs> folder_inputs_;   // after view_: gone before it
+  std::unique_ptr<FirstPageWait> first_page_wait_;  // only while the first page waits for another view's
 };
 
 }  // namespace tovra::shell::gtk

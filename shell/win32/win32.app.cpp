@@ -193,7 +193,9 @@ Result<WebView*> Win32ShellApp::add_webview(Window& window, const WebViewOptions
                              if (!parts_.command_handler) return Result<std::string>(fail("no command is allowed: " + request.command));
                              return parts_.command_handler(*this, request);
                            }};
-  auto created = wv2::Wv2WebView::create(*parent, options, context);
+  wv2::Wv2WebView* leader = nullptr;
+  if (!options.first_page_after.empty()) leader = dynamic_cast<wv2::Wv2WebView*>(webview(options.first_page_after));
+  auto created = wv2::Wv2WebView::create(*parent, options, context, leader);
   if (!created) return fail(created.error());
   views_.push_back(std::move(*created));
   return views_.back().get();

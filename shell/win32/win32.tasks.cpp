@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace tovra::shell::win32 {
 namespace {
 
@@ -11,6 +13,14 @@ constexpr UINT kTask = WM_APP + 40;
 LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kTask) {
     auto* task = reinterpret_cast<std::function<void()>*>(lparam);
+    (*task)();
+    delete task;
+    return 0;
+  }
+  // A delayed task's timer is named by the task itself, and fires once.
+  if (message == WM_TIMER) {
+    KillTimer(hwnd, wparam);
+    auto* task = reinterpret_cast<std::function<void()>*>(wparam);
     (*task)();
     delete task;
     return 0;
@@ -37,6 +47,12 @@ HWND task_window() {
 void post_task(std::function<void()> task) {
   auto* posted = new std::function<void()>(std::move(task));
   if (!PostMessageW(task_window(), kTask, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+}
+
+void post_task_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  const auto wait = static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(USER_TIMER_MINIMUM, delay.count()));
+  if (!SetTimer(task_window(), reinterpret_cast<UINT_PTR>(posted), wait, nullptr)) delete posted;
 }
 
 bool pump_until(const std::function<bool()>& done) {

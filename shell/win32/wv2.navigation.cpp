@@ -44,6 +44,7 @@ void Wv2WebView::navigation_starting(ICoreWebView2NavigationStartingEventArgs* a
 }
 
 void Wv2WebView::navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+  first_page_end_->reached();  // loaded or failed
   if (args == nullptr) return;
   BOOL success = FALSE;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tovra/shell/local_pages.h"
 #include "win32.tasks.h"
 #include "wv2.bridge.h"
 #include "wv2.environment.h"
@@ -27,10 +26,6 @@ Status check(HRESULT result, const std::string& what) {
   return fail(what + ": " + describe(result));
 }
 
-std::wstring first_address(const std::string& page) {
-  return win32::wide(local_page_address(page.starts_with('/') ? page : "/" + page));
-}
-
 LONG to_physical(double logical, double scale) { return static_cast<LONG>(std::lround(logical * scale)); }
 
 }  // namespace
@@ -45,7 +40,7 @@ Wv2WebView::~Wv2WebView() {
 }
 
 Result<std::unique_ptr<Wv2WebView>> Wv2WebView::create(win32::Win32ShellWindow& window, const WebViewOptions& options,
-                                                       const ViewContext& context) {
+                                                       const ViewContext& context, Wv2WebView* first_page_leader) {
   std::unique_ptr<Wv2WebView> view(new Wv2WebView(window, options, context));
   Wv2WebView* self = view.get();
   const double scale = window.scale_factor().ok() ? *window.scale_factor() : 1.0;
@@ -68,10 +63,10 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::create(win32::Win32ShellWindow& 
     if (*alive) self->close_engine();
   });
   remember_view(self);
-  if (auto s = check(self->view_->Navigate(first_address(options.first_page).c_str()),
-                     "the view could not open its first page");
-      !s)
-    return fail(s.error());
+  if (first_page_leader != nullptr)
+    self->open_first_page_after(*first_page_leader);
+  else if (auto opened = self->open_first_page(); !opened)
+    return fail(opened.error());
   return view;
 }
 
@@ -169,6 +164,7 @@ void Wv2WebView::bind_events() {
                                 &token);
   guard_frames(view_.Get());
   watch_browser_process(view_.Get());
+  end_first_page_on_process_failure(view_.Get(), first_page_end_);
   if (unseen_pause_) unseen_pause_->watch(view_.Get());
   bind_features(view_.Get(), *this, window_.hwnd(), options_.features);
   notifications_.reset();
@@ -189,6 +185,7 @@ void Wv2WebView::engine_closed() {
   view_.Reset();
   environment_.Reset();
   if (unseen_pause_) unseen_pause_->watch(nullptr);
+  first_page_end_->reached();
 }
 
 void Wv2WebView::close_engine() {
@@ -211,7 +208,8 @@ void Wv2WebView::report_engine_end() {
     options_.on_process_gone(*this, gone);
     return;
   }
-  if (view_) (void)view_->Navigate(first_address(options_.first_page).c_str());
+  first_page_opened_ = false;
+  (void)open_first_page();
 }
 
 Status Wv2WebView::alive() const {
@@ -252,6 +250,7 @@ Status Wv2WebView::set_focus() {
 
 Status Wv2WebView::navigate(const url::Url& address, AddressSecrecy secrecy) {
   if (auto a = alive(); !a) return a;
+  first_page_opened_ = true;  // the program's address replaces a first page still waiting
   // Set first: the engine may raise the start before the call returns.
   next_secret_ = secrecy == AddressSecrecy::secret;
   const std::wstring target = win32::wide(address.href());

@@ -10,6 +10,7 @@
 #include "tovra/shell/webview.h"
 #include "win32.window.h"
 #include "wv2.com.h"
+#include "wv2.first_page_wait.h"
 #include "wv2.notifications.h"
 #include "wv2.unseen_pause.h"
 
@@ -26,9 +27,12 @@ struct ViewContext {
 
 class Wv2WebView final : public WebView {
  public:
-  // Creates the view and waits for the engine, running the message loop meanwhile.
+  // Creates the view and waits for the engine, running the message loop
+  // meanwhile. `first_page_leader`: the view named by
+  // options.first_page_after, if any.
   static Result<std::unique_ptr<Wv2WebView>> create(win32::Win32ShellWindow& window, const WebViewOptions& options,
-                                                    const ViewContext& context);
+                                                    const ViewContext& context,
+                                                    Wv2WebView* first_page_leader = nullptr);
   ~Wv2WebView() override;
   Wv2WebView(const Wv2WebView&) = delete;
   Wv2WebView& operator=(const Wv2WebView&) = delete;
@@ -68,6 +72,9 @@ class Wv2WebView final : public WebView {
   void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
   void web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   void forget_secret_address();
+  // The first page, once (wv2.first_page_wait.cpp).
+  Status open_first_page();
+  void open_first_page_after(Wv2WebView& leader);
 
   std::string label_;
   win32::Win32ShellWindow& window_;
@@ -90,6 +97,9 @@ class Wv2WebView final : public WebView {
   bool next_secret_ = false, current_secret_ = false, secret_recorded_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for tasks that outlive the view
   std::unique_ptr<UnseenPause> unseen_pause_;  // for views that show the connection page
+  // For a view whose first page waits for this one's.
+  std::shared_ptr<FirstPageEnd> first_page_end_ = std::make_shared<FirstPageEnd>();
+  bool first_page_opened_ = false;  // or the program's own address has replaced it
 };
 
 }  // namespace tovra::shell::wv2

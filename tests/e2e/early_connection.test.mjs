@@ -108,3 +108,24 @@ test('a failed ping leaves no extra view and nothing that asks or connects until
     await release(app, run.home, web);
   }
 });
+
+test('the title bar\'s page starts only once the connection page has loaded, and then at once', async () => {
+  const web = await startWebApp({ port: testPort });
+  web.route(PING, pingUp);
+  const home = freshHome();
+  const app = launchApp(executable('tovra-e2e'), { display, bus, home, timeline: true });
+  try {
+    await onDisplay(display, 'early-connection-title-bar-after', async () => {
+      await app.titleBarLoaded();
+      const line = (pattern) => app.marks().find((l) => pattern.test(l));
+      assert.ok(line(/^\d+ titlebar first page starts after the other page's load$/), app.marks().join('\n'));
+      const at = (pattern) => Number(line(pattern).split(' ')[0]);
+      const connectionLoaded = at(/^\d+ main load finished .*index\.html$/);
+      const titleBarAsked = at(/^\d+ titlebar navigation asked .*titlebar\.html$/);
+      assert.ok(titleBarAsked >= connectionLoaded, 'the title bar waited for the connection page');
+      assert.ok(titleBarAsked - connectionLoaded < 1e9, 'and did not wait long after it');
+    });
+  } finally {
+    await release(app, home, web);
+  }
+});

@@ -20,7 +20,7 @@ before(async () => {
   bus = await startSessionBus();
   web = await startWebApp({ port: testPort });
   home = freshHome();
-  app = launchApp(executable('tovra-e2e'), { display, bus, home, env: { GDK_SCALE: '2' } });
+  app = launchApp(executable('tovra-e2e'), { display, bus, home, env: { GDK_SCALE: '2' }, timeline: true });
   windowId = await findWindow(display, { pid: app.pid, title: 'Tovra' });
 });
 
@@ -41,6 +41,7 @@ test('at scale 2 the window opens maximized over a 64-pixel title bar', () =>
 test('at scale 2, restored, the window has 90 % of the work area in physical pixels', () =>
   onDisplay(display, 'scale-2-restored', async () => {
     // The title bar's maximize-or-restore button: 46 logical pixels wide, second from the right.
+    await app.titleBarLoaded();
     const env = display.env;
     await run('xdotool', ['mousemove', String(2560 - 138), '32'], { env });
     await delay(200);

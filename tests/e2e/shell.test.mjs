@@ -41,7 +41,7 @@ before(async () => {
     res.end();
   });
   home = freshHome();
-  app = launchApp(executable('tovra-e2e'), { display, bus, home });
+  app = launchApp(executable('tovra-e2e'), { display, bus, home, timeline: true });
   windowId = await findWindow(display, { pid: app.pid, title: 'Tovra' });
 });
 
@@ -109,6 +109,7 @@ test('on a 1280 × 800 screen the window opens maximized, with a 32-pixel title 
 test('restored, the window has 90 % of the work area, centred', () =>
   onDisplay(display, 'restored', async () => {
     // The title bar's maximize-or-restore button, second from the right.
+    await app.titleBarLoaded();
     const { width } = await geometry(display, windowId);
     const env = display.env;
     await run('xdotool', ['mousemove', String(width - 69), '16'], { env });
@@ -134,6 +135,7 @@ test('dragging the title bar moves the window', () =>
     const before = await geometry(display, windowId);
     const env = display.env;
     // A press on the drag region, held while the page asks for the move.
+    await app.titleBarLoaded();
     await run('xdotool', ['mousemove', String(before.x + 400), String(before.y + 16)], { env });
     await delay(200);
     await run('xdotool', ['mousedown', '1'], { env });

@@ -76,7 +76,7 @@ function writeState(home, records) {
 // ---- the program ----
 
 function launch(weston, home, args = []) {
-  const app = launchApp(program, { display: null, bus, home, args, env: weston.clientEnv });
+  const app = launchApp(program, { display: null, bus, home, args, env: weston.clientEnv, timeline: true });
   app.reportsFrom = web.reports('size').length;
   return app;
 }
@@ -92,6 +92,7 @@ async function pageSize(app, width, height, what) {
   } catch {
     assert.fail(`${what}: the page's last report was ${JSON.stringify(last)}`);
   }
+  await app.titleBarLoaded();
 }
 
 async function exitsCleanly(app, what) {

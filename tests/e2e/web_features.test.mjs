@@ -177,6 +177,7 @@ before(async () => {
   app = launchApp(executable('tovra-e2e'), {
     display, bus, home,
     env: { GTK_MODULES: executable('shell/gtk/libtovra-mock-capture.so') },
+    timeline: true,
   });
   windowId = await findWindow(display, { pid: app.pid, title: 'Tovra', timeoutMs: 30000 });
   await web.waitForReport('ready', 30000);
@@ -317,6 +318,7 @@ test('full screen covers the screen and Escape returns the window exactly as it 
     assert.ok((await wmState(display, windowId)).includes('_NET_WM_STATE_MAXIMIZED_VERT'));
     await fullScreenRoundTrip('a maximized window');
     // The title bar's maximize button restores it; then a size and place of the user's.
+    await app.titleBarLoaded();
     const g = await geometry(display, windowId);
     await run('xdotool', ['mousemove', String(g.x + g.width - 46 - 23), String(g.y + 16)], { env: display.env });
     await delay(150);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_engine/fake_views_by_page.h"
 #include "installer_test_support.h"
 #include "win32.text.h"
 
@@ -280,12 +281,15 @@ TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLin
   Process first = process_of(FindWindowW(L"TovraWindow", L"Tovra"));
   ASSERT_NE(first.handle, nullptr);
   EXPECT_EQ(process_path(first), at.program);
-  ASSERT_TRUE(wait_for([&] { return line_after(engine_log, "view2\tNavigate\t").has_value(); }))
-      << read_file(engine_log);
+  std::string content;  // the engine's name of the content view
+  ASSERT_TRUE(wait_for([&] {
+    return !(content = shell::wv2::fake::view_first_sent_to(lines_of(engine_log), shell::wv2::fake::kConnectionPage))
+                .empty();
+  })) << read_file(engine_log);
 
   // The web app sends the content view to the sign-in host.
   write_file_at_once(work / "control" / "1.cmd",
-                     "navigate-start view2 https://accounts.google.com/o/oauth2/v2/auth?client_id=x\n");
+                     "navigate-start " + content + " https://accounts.google.com/o/oauth2/v2/auth?client_id=x\n");
   const std::string sign_in_page = std::string(TOVRA_TEST_URL) + "/desktop/login?challenge=";
   ASSERT_TRUE(wait_for([&] { return line_after(browser_log, sign_in_page).has_value(); }))
       << "browser:\n" << read_file(browser_log) << "engine:\n" << read_file(engine_log);
@@ -300,8 +304,8 @@ TEST_F(InstallerTest, SignInLinkReachesTheRunningInstanceThroughTheRegisteredLin
   // The program's navigation: a plain one or one with request headers.
   const std::string session = std::string(TOVRA_TEST_URL) + "/api/desktop/session?code=4%2F0Ab-c_d&verifier=";
   auto session_verifier = [&]() -> std::optional<std::string> {
-    for (const char* call : {"view2\tNavigate\t", "view2\tNavigateWithWebResourceRequest\t"})
-      if (auto rest = line_after(engine_log, call + session)) return rest->substr(0, rest->find('\t'));
+    for (const char* call : {"\tNavigate\t", "\tNavigateWithWebResourceRequest\t"})
+      if (auto rest = line_after(engine_log, content + call + session)) return rest->substr(0, rest->find('\t'));
     return std::nullopt;
   };
   ASSERT_TRUE(wait_for([&] { return session_verifier().has_value(); })) << read_file(engine_log);

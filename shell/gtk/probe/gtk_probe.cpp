@@ -56,11 +56,19 @@ int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   // With --background the window and its view get colours of their own, and
   // the view leaves the window's top 100 pixels bare. With --downloads the
-  // view saves every download, at most 256 KiB each and two at once.
+  // view saves every download, at most 256 KiB each and two at once. With
+  // --follower=IMAGE the view's first page shows that image (its load lasts
+  // until the image has come) and a second view, "strip", opens its first
+  // page after it.
   bool backgrounds = false, downloads = false;
-  for (int i = 2; i < argc; ++i) {
-    backgrounds = backgrounds || std::string(argv[i]) == "--background";
-    downloads = downloads || std::string(argv[i]) == "--downloads";
+  std::string follower_image;
+  const std::string follower_prefix = "--follower=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.starts_with(follower_prefix)) follower_image = argument.substr(follower_prefix.size());
+    if (i < 2) continue;
+    backgrounds = backgrounds || argument == "--background";
+    downloads = downloads || argument == "--downloads";
   }
 
   shell::AppBuilder builder;
@@ -80,11 +88,13 @@ int main(int argc, char** argv) {
     }
     report(bytes);
   }));
-  builder.local_pages([](std::string_view address) {
+  builder.local_pages([follower_image](std::string_view address) {
     shell::LocalPageResponse page;
     page.content_type = "text/html";
     page.headers.emplace_back("X-Probe", "local");
     page.body = "<!doctype html><title>local</title><p id=address>" + std::string(address) + "</p>";
+    if (!follower_image.empty() && address.ends_with("/index.html"))
+      page.body += "<img src=\"" + follower_image + "\">";
     if (address.find("/missing") != std::string_view::npos) page.status = 500;
     return page;
   });
@@ -103,7 +113,7 @@ int main(int argc, char** argv) {
              ",\"main\":" + (call.from_main_frame ? "true" : "false") + ",\"args\":" + call.arguments_json + "}";
     return tovra::fail("refused: " + call.command);
   });
-  builder.setup([first, backgrounds, downloads](shell::App& app) -> tovra::Status {
+  builder.setup([first, backgrounds, downloads, follower_image](shell::App& app) -> tovra::Status {
     shell::WindowOptions window_options;
     window_options.label = "main";
     window_options.title = "Probe";
@@ -168,6 +178,16 @@ int main(int argc, char** argv) {
       report(std::string("load-failed ") + kind_name(failure.error) + " " + failure.uri + " " + failure.engine_error);
     });
     if (!watched) return tovra::fail(watched.error());
+    if (!follower_image.empty()) {
+      shell::WebViewOptions strip;
+      strip.label = "strip";
+      strip.first_page = "strip.html";
+      strip.first_page_after = "main";
+      strip.position = {0, 560};
+      strip.size = {800, 40};
+      strip.on_page_load = [](bool ok) { report(ok ? "strip page-load ok" : "strip page-load failed"); };
+      if (auto added = app.add_webview(**window, strip); !added) return tovra::fail(added.error());
+    }
     if (first == "--fail-setup") return tovra::fail("asked to fail after creating its window");
     // "--secret=ADDRESS": opened as an address that carries a secret.
     const std::string secret_prefix = "--secret=";

@@ -5,7 +5,8 @@
 // Contract with the tests that drive it:
 // - TOVRA_FAKE_WEBVIEW2_LOG=<file>: each call the program makes on the engine
 //   is appended as one UTF-8 line, flushed at once. Views are named by
-//   creation order: view1 is the title-bar view, view2 the content view.
+//   creation order (view1, view2, ...), which is the program's to choose:
+//   a test knows a view by its first Navigate (fake_views_by_page.h).
 //   Among the lines:
 //     environment<TAB>CreateCoreWebView2EnvironmentWithOptions<TAB><browser arguments><TAB><user data folder>
 //     viewN<TAB>Navigate<TAB><url>                      every Navigate call

@@ -242,7 +242,7 @@ TEST(Win32Program, StopsWithAClearMessageWithoutTheWebView2Runtime) {
   ASSERT_NE(program.handle, nullptr);
   EXPECT_EQ(program.wait(), 1);
   const std::string text = read_file(errors);
-  EXPECT_EQ(text.rfind("error while setting up Tovra: could not add the title-bar view: ", 0), 0u) << text;
+  EXPECT_TRUE(starts_with_view_error(text)) << text;
 #if TOVRA_WEBVIEW2
   EXPECT_NE(text.find("the Microsoft Edge WebView2 runtime is not installed"), std::string::npos) << text;
 #else

@@ -90,4 +90,9 @@ int top_level_windows(const wchar_t* window_class) {
   return count;
 }
 
+bool starts_with_view_error(const std::string& text, const std::string& cause) {
+  const std::string head = "error while setting up Tovra: could not add the ";
+  return text.starts_with(head + "title-bar view: " + cause) || text.starts_with(head + "content view: " + cause);
+}
+
 }  // namespace tovra::shell::win32::harness

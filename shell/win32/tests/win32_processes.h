@@ -45,4 +45,9 @@ bool has_line(const std::filesystem::path& file, const std::string& line);
 
 int top_level_windows(const wchar_t* window_class);
 
+// True when `text` starts with the setup's error for a view it could not
+// add, followed by `cause`: of whichever of its two views the program asks
+// the engine for first.
+bool starts_with_view_error(const std::string& text, const std::string& cause = "");
+
 }  // namespace tovra::shell::win32::harness

@@ -12,8 +12,10 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fake_engine/fake_views_by_page.h"
 #include "tovra/testing/system.h"
 #include "win32_processes.h"
 
@@ -74,6 +76,22 @@ class FakeEngineProgram : public ::testing::Test {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
   }
 
+  // The engine's name of the view first sent to `page`, once it has been
+  // (empty when it never was).
+  std::string view_sent_to(std::string_view page) const {
+    std::string view;
+    (void)wait_for([&] { return !(view = wv2::fake::view_first_sent_to(lines_of(log_), page)).empty(); });
+    return view;
+  }
+
+  // The engine was asked for a view, whichever of the program's it is.
+  bool controller_asked() const {
+    const std::vector<std::string> lines = lines_of(log_);
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("view") && line.ends_with("\tCreateCoreWebView2Controller");
+    });
+  }
+
   std::vector<std::string> violations() const {
     std::vector<std::string> found;
     for (const auto& line : lines_of(log_))
@@ -109,15 +127,20 @@ class FakeEngineProgram : public ::testing::Test {
 TEST_F(FakeEngineProgram, ALaterLaunchHandsOverAndTheCloseClosesTheViewsFirst) {
   Process running = start_program();
   ASSERT_NE(running.handle, nullptr);
-  const std::string focus = "view2\tMoveFocus\t0";
+  const std::string content = view_sent_to(wv2::fake::kConnectionPage);
+  const std::string bar = view_sent_to(wv2::fake::kTitleBarPage);
+  ASSERT_FALSE(content.empty()) << read_file(log_);
+  ASSERT_FALSE(bar.empty()) << read_file(log_);
+  ASSERT_NE(content, bar);
+  // The content view takes the focus.
+  const std::string focus = content + "\tMoveFocus\t0";
   ASSERT_TRUE(wait_for([&] { return count(focus) >= 1; })) << read_file(log_);
-  EXPECT_TRUE(has_line(log_, "view2\tNavigate\thttp://tovra.localhost/index.html"));
 
   // A command file: the page starts a navigation to a web app page, which
   // the program lets through and the fake "loads"; the file is then gone.
   const std::string page = std::string(TOVRA_FAKE_ENGINE_WEB_URL) + "/inicio";
-  ASSERT_TRUE(command("navigate-start view2 " + page));
-  EXPECT_TRUE(wait_for([&] { return has_line(log_, "view2\tNavigationCompleted\t" + page + "\tsuccess"); }))
+  ASSERT_TRUE(command("navigate-start " + content + " " + page));
+  EXPECT_TRUE(wait_for([&] { return has_line(log_, content + "\tNavigationCompleted\t" + page + "\tsuccess"); }))
       << read_file(log_);
   ASSERT_TRUE(command("no-such-command"));
   EXPECT_TRUE(has_line(log_, "control\tunknown\tno-such-command"));
@@ -131,8 +154,8 @@ TEST_F(FakeEngineProgram, ALaterLaunchHandsOverAndTheCloseClosesTheViewsFirst) {
 
   close_window();
   EXPECT_EQ(running.wait(), 0);
-  EXPECT_TRUE(has_line(log_, "view1\tClose"));
-  EXPECT_TRUE(has_line(log_, "view2\tClose"));
+  EXPECT_TRUE(has_line(log_, bar + "\tClose"));
+  EXPECT_TRUE(has_line(log_, content + "\tClose"));
   EXPECT_EQ(violations(), std::vector<std::string>{});
 }
 
@@ -141,7 +164,7 @@ TEST_F(FakeEngineProgram, ALaterLaunchHandsOverAndTheCloseClosesTheViewsFirst) {
 TEST_F(FakeEngineProgram, ALaunchHandedOverWhileTheSetupWaitsIsTakenAfterIt) {
   Process running = start_program({{"TOVRA_FAKE_WEBVIEW2_HOLD", "1"}});
   ASSERT_NE(running.handle, nullptr);
-  ASSERT_TRUE(wait_for([&] { return has_line(log_, "view1\tCreateCoreWebView2Controller"); })) << read_file(log_);
+  ASSERT_TRUE(wait_for([&] { return controller_asked(); })) << read_file(log_);
   hand_over();
   // A turn of the loop after the hand-off arrived, and still nothing of it.
   ASSERT_TRUE(command("waiting"));
@@ -150,8 +173,10 @@ TEST_F(FakeEngineProgram, ALaunchHandedOverWhileTheSetupWaitsIsTakenAfterIt) {
 
   ASSERT_TRUE(command("release-controllers"));
   EXPECT_TRUE(wait_for([&] { return read_file(errors_).find(sign_in) != std::string::npos; })) << read_file(errors_);
-  // The setup's focus, then show_main_window's.
-  EXPECT_TRUE(wait_for([&] { return count("view2\tMoveFocus\t0") >= 2; })) << read_file(log_);
+  // The setup's focus, then show_main_window's, both on the content view.
+  const std::string content = view_sent_to(wv2::fake::kConnectionPage);
+  ASSERT_FALSE(content.empty()) << read_file(log_);
+  EXPECT_TRUE(wait_for([&] { return count(content + "\tMoveFocus\t0") >= 2; })) << read_file(log_);
   close_window();
   EXPECT_EQ(running.wait(), 0);
 }
@@ -161,7 +186,7 @@ TEST_F(FakeEngineProgram, ALaunchHandedOverWhileTheSetupWaitsIsTakenAfterIt) {
 TEST_F(FakeEngineProgram, ClosingTheWindowWhileTheSetupWaitsEndsWithStatusZero) {
   Process running = start_program({{"TOVRA_FAKE_WEBVIEW2_HOLD", "1"}});
   ASSERT_NE(running.handle, nullptr);
-  ASSERT_TRUE(wait_for([&] { return has_line(log_, "view1\tCreateCoreWebView2Controller"); })) << read_file(log_);
+  ASSERT_TRUE(wait_for([&] { return controller_asked(); })) << read_file(log_);
   close_window();
   EXPECT_EQ(running.wait(), 0);
   EXPECT_EQ(read_file(errors_), "");
@@ -180,9 +205,7 @@ TEST_F(FakeEngineProgram, StopsWithAClearMessageWhenTheRuntimeIsMissingOrTooOld)
     ASSERT_NE(running.handle, nullptr);
     EXPECT_EQ(running.wait(), 1) << c.runtime;
     const std::string text = read_file(errors_);
-    EXPECT_EQ(text.rfind(std::string("error while setting up Tovra: could not add the title-bar view: ") + c.message, 0),
-              0u)
-        << text;
+    EXPECT_TRUE(starts_with_view_error(text, c.message)) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   }
 }
@@ -193,7 +216,9 @@ TEST_F(FakeEngineProgram, StopsWithAClearMessageWhenTheRuntimeIsMissingOrTooOld)
 TEST_F(FakeEngineProgram, EndsCleanlyWhenTheEngineCannotStartAgain) {
   Process running = start_program();
   ASSERT_NE(running.handle, nullptr);
-  ASSERT_TRUE(wait_for([&] { return count("view2\tMoveFocus\t0") >= 1; })) << read_file(log_);
+  const std::string content = view_sent_to(wv2::fake::kConnectionPage);
+  ASSERT_FALSE(content.empty()) << read_file(log_);
+  ASSERT_TRUE(wait_for([&] { return count(content + "\tMoveFocus\t0") >= 1; })) << read_file(log_);
   ASSERT_TRUE(command("end-browser-process refuse-new"));
   EXPECT_EQ(running.wait(), 0);
   EXPECT_NE(read_file(errors_).find("[desktop] the web engine ended and could not be started again: "),

@@ -10,14 +10,18 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/layout_views.h"
 #include "config/page_store.h"
+#include "fake_engine/fake_views_by_page.h"
 #include "fake_webview2.h"
 #include "signin/pending_login.h"
 #include "tovra/testing/system.h"
+#include "win32.tasks.h"
+#include "wv2.first_page_wait.h"
 #include "wv2_test_program.h"
 
 namespace tovra::shell::wv2 {
@@ -97,11 +101,50 @@ TEST(Wv2Views, TakeTheirOptionsAndFirstPages) {
   EXPECT_EQ(content().external_drop_allowed(), true);
   EXPECT_TRUE(title_bar().visible());
   EXPECT_TRUE(content().visible());
-  // The setup's own views, the engine's first two.
-  EXPECT_EQ(calls_starting("view1\tNavigate\t").front(), "view1\tNavigate\thttp://tovra.localhost/titlebar.html");
-  EXPECT_EQ(calls_starting("view2\tNavigate\t").front(), "view2\tNavigate\thttp://tovra.localhost/index.html");
+  // The setup's own views, the engine's first two (in whichever order the
+  // program made them), each first sent to its own page.
+  EXPECT_TRUE(eventually([] { return !fake::view_first_sent_to(fake::calls(), fake::kTitleBarPage).empty(); }));
+  EXPECT_EQ((std::set<std::string>{fake::view_first_sent_to(fake::calls(), fake::kTitleBarPage),
+                                   fake::view_first_sent_to(fake::calls(), fake::kConnectionPage)}),
+            (std::set<std::string>{"view1", "view2"}));
   for (fake::View* v : fake::views())
     EXPECT_EQ(v->resource_filters(), std::vector<std::string>{"http://tovra.localhost/*"}) << v->name();
+}
+
+// The connection page is what the start waits for: the title bar's page
+// is asked for once it has loaded.
+TEST(Wv2Views, TheTitleBarsPageStartsOnceTheConnectionPageHasLoaded) {
+  TOVRA_FAKE_ENGINE_ONLY();
+  ASSERT_TRUE(eventually([] { return !fake::view_first_sent_to(fake::calls(), fake::kTitleBarPage).empty(); }));
+  const std::vector<std::string> calls = fake::calls();
+  const std::string asked =
+      fake::view_first_sent_to(calls, fake::kTitleBarPage) + "\tNavigate\t" + std::string(fake::kTitleBarPage);
+  const std::string loaded = fake::view_first_sent_to(calls, fake::kConnectionPage) + "\tNavigationCompleted\t" +
+                             std::string(fake::kConnectionPage) + "\tsuccess";
+  const auto first = [&](const std::string& line) { return std::find(calls.begin(), calls.end(), line); };
+  ASSERT_NE(first(loaded), calls.end());
+  EXPECT_LT(first(loaded), first(asked));
+}
+
+// The waiting page comes, once: at the end of the other's first page (also
+// one that ended before it began to wait), never inside the handler that
+// ended it, or after the patience whatever happens.
+TEST(Wv2FirstPageWait, StartsOnceAtTheLeadersEndOrAfterThePatience) {
+  using namespace std::chrono_literals;
+  int started[3] = {};
+  FirstPageEnd never, ending, ended;
+  ended.reached();
+  start_after(never, [&] { ++started[0]; }, 100ms);
+  start_after(ending, [&] { ++started[1]; }, 300ms);
+  start_after(ended, [&] { ++started[2]; }, 300ms);
+  ending.reached();
+  EXPECT_EQ(started[1], 0);
+  bool patience_over = false;
+  win32::post_task_after(400ms, [&] { patience_over = true; });
+  ASSERT_TRUE(eventually([&] { return patience_over; }));
+  EXPECT_EQ(started[0], 1);
+  EXPECT_EQ(started[1], 1);
+  EXPECT_EQ(started[2], 1);
 }
 
 TEST(Wv2Views, BridgeScriptInTheContentViewsTopLevelDocumentOnly) {

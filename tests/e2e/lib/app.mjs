@@ -1,7 +1,7 @@
 // Launches an executable of the project on a test display with a fresh home
 // (HOME and the XDG folders) and a given session bus, and follows its output.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
@@ -25,8 +25,13 @@ export function freshHome() {
   return { dirs, remove };
 }
 
+let launches = 0;
+
 // `display` from startDisplay (or null: no X display), `bus` from startSessionBus (or null: no bus).
-export function launchApp(executable, { display, bus, home, args = [], env = {}, cwd } = {}) {
+// With `timeline`, the program writes its start-up marks to a file of the
+// home ("<monotonic ns> <name>" a line), which `marks()` reads.
+export function launchApp(executable, { display, bus, home, args = [], env = {}, cwd, timeline = false } = {}) {
+  const marksFile = timeline ? join(home.dirs.HOME, `timeline-${++launches}`) : null;
   const childEnv = {
     PATH: process.env.PATH,
     LANG: 'C.UTF-8',
@@ -36,6 +41,7 @@ export function launchApp(executable, { display, bus, home, args = [], env = {},
     NO_AT_BRIDGE: '1',
     GTK_USE_PORTAL: '0',
     ...(bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : { DBUS_SESSION_BUS_ADDRESS: 'disabled:' }),
+    ...(marksFile ? { TOVRA_TIMELINE: marksFile } : {}),
     ...env,
   };
   // A process group of its own, so that stopping it stops the engine's
@@ -72,6 +78,18 @@ export function launchApp(executable, { display, bus, home, args = [], env = {},
         await delay(50);
       }
       throw new Error(`no ${stream} line matching ${pattern}; got:\n${lines[stream].join('\n')}`);
+    },
+    marks: () => (marksFile && existsSync(marksFile) ? readFileSync(marksFile, 'utf8').split('\n').filter(Boolean) : []),
+    // The title bar's page starts once the connection page has loaded, and
+    // may come after the web app's page: its buttons answer once it has
+    // loaded (needs `timeline`).
+    async titleBarLoaded({ timeoutMs = 30000 } = {}) {
+      const end = Date.now() + timeoutMs;
+      while (Date.now() < end) {
+        if (this.marks().some((line) => /^\d+ titlebar load finished /.test(line))) return;
+        await delay(100);
+      }
+      throw new Error(`the title bar page did not load; the marks:\n${this.marks().join('\n')}`);
     },
     async stop() {
       const signalGroup = (signal) => { try { process.kill(-child.pid, signal); } catch {} };

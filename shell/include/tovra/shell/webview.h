@@ -115,6 +115,14 @@ struct WebViewOptions {
   std::string label;
   // A local page by its relative path ("index.html"), served from the executable.
   std::string first_page;
+  // The label of a view whose first page should load first: this view's
+  // first page starts once that one has loaded or failed, its process has
+  // ended or the view has gone (within a few seconds in any case), so that
+  // on a machine with few cores the page the start waits for is not slowed
+  // by this one; never once this view's window has gone. Empty, or no such
+  // view: at once. A backend whose engine gains nothing from waiting may
+  // start at once.
+  std::string first_page_after;
   // Run at the start of every document of the view's main frame, before its own scripts.
   std::vector<std::string> main_frame_scripts;
   // Engine arguments; each backend applies what its engine has a counterpart for.
