@@ -20,24 +20,24 @@ std::vector<std::string> check_spelling(WebKitWebContext* context, const Spellin
   return loaded;
 }
 
-void check_spelling_when_idle(WebKitWebContext* context, SpellingChoice choose) {
-  struct Pending {
-    WebKitWebContext* context;
-    SpellingChoice choose;
-  };
-  g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer data) -> gboolean {
-        auto* pending = static_cast<Pending*>(data);
-        (void)check_spelling(pending->context, pending->choose);
-        return G_SOURCE_REMOVE;
-      },
-      new Pending{WEBKIT_WEB_CONTEXT(g_object_ref(context)), std::move(choose)},
-      [](gpointer data) {
-        auto* pending = static_cast<Pending*>(data);
-        g_object_unref(pending->context);
-        delete pending;
-      });
+SpellingOnFirstInput::SpellingOnFirstInput(WebKitWebView* view, WebKitWebContext* context, SpellingChoice choose)
+    : view_(view), context_(context), choose_(std::move(choose)) {
+  // Connected before the view's own handlers run: the dictionaries are in
+  // place when the view passes the event on to the page.
+  for (const char* signal : {"key-press-event", "button-press-event", "touch-event"})
+    g_signal_connect(view_, signal, G_CALLBACK(on_input), this);
+}
+
+SpellingOnFirstInput::~SpellingOnFirstInput() {
+  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+gboolean SpellingOnFirstInput::on_input(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<SpellingOnFirstInput*>(data);
+  g_signal_handlers_disconnect_by_data(self->view_, self);
+  self->view_ = nullptr;
+  (void)check_spelling(self->context_, self->choose_);
+  return FALSE;
 }
 
 }  // namespace tovra::shell::gtk

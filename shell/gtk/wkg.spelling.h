@@ -17,9 +17,24 @@ using SpellingChoice = std::function<std::vector<std::string>(const std::vector<
 // wanted first. Without such a dictionary spell checking stays off.
 std::vector<std::string> check_spelling(WebKitWebContext* context, const SpellingChoice& choose);
 
-// The same once the event loop has nothing more urgent to do: loading the
-// dictionaries takes tens of milliseconds, which the first page's load
-// should not wait for.
-void check_spelling_when_idle(WebKitWebContext* context, SpellingChoice choose);
+// Turns spell checking on (as above) at the first key press, click or touch
+// in `view`: nobody needs the dictionaries before typing, and for Spanish
+// they take 8–12 MiB and tens of milliseconds of this thread, which a start
+// should not pay. Loaded inside the event's handling, before the page gets
+// the event, so the first key typed is already checked.
+class SpellingOnFirstInput {
+ public:
+  SpellingOnFirstInput(WebKitWebView* view, WebKitWebContext* context, SpellingChoice choose);
+  ~SpellingOnFirstInput();
+  SpellingOnFirstInput(const SpellingOnFirstInput&) = delete;
+  SpellingOnFirstInput& operator=(const SpellingOnFirstInput&) = delete;
+
+ private:
+  static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self);
+
+  WebKitWebView* view_;
+  WebKitWebContext* context_;
+  SpellingChoice choose_;
+};
 
 }  // namespace tovra::shell::gtk

@@ -113,7 +113,8 @@ WkgWebView::WkgWebView(WebKitWebContext* context, GtkShellWindow& window, const 
   else
     webkit_web_view_load_uri(v, first_address(options.first_page).c_str());
   preconnect(v, options.preconnect);
-  if (options.spelling_languages) check_spelling_when_idle(context, options.spelling_languages);
+  if (options.spelling_languages)
+    spelling_ = std::make_unique<SpellingOnFirstInput>(v, context, options.spelling_languages);
   // After the first page has started, which is local and needs no guard. The
   // rule list is ready some tens of milliseconds later; loads until then are
   // judged at their response, as without it.

@@ -19,6 +19,7 @@
 #include "wkg.top_frame_links.h"
 #include "wkg.process_end.h"
 #include "wkg.secret_loads.h"
+#include "wkg.spelling.h"
 #include "wkg.top_level_guard.h"
 
 namespace tovra::shell::gtk {
@@ -90,6 +91,7 @@ class WkgWebView final : public WebView {
   std::unique_ptr<ProcessEndWatch> process_end_;  // after view_: gone before it
   std::unique_ptr<ViewFeatures> features_;        // after view_: gone before it
   std::unique_ptr<FolderInputs> folder_inputs_;   // after view_: gone before it
+  std::unique_ptr<SpellingOnFirstInput> spelling_;  // after view_: gone before it
   std::unique_ptr<FirstPageWait> first_page_wait_;  // only while the first page waits for another view's
 };
 
