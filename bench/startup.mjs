@@ -149,7 +149,11 @@ async function runOnce(contender, standIn) {
   const record = standIn.expect();
   const spawnedAt = performance.now();
   const spawnNs = process.hrtime.bigint();
-  const child = spawn(program, args, { env: profile.env, detached: true, stdio: 'ignore' });
+  const child = spawn(program, args, { env: profile.env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  // What the program and its engine said, kept for a slow start's printout.
+  let stderr = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (text) => { if (stderr.length < 65536) stderr += text; });
   let exited = null;
   child.on('exit', (code, signal) => { exited = signal ?? code; });
   try {
@@ -180,6 +184,7 @@ async function runOnce(contender, standIn) {
       parts: memory.parts,
       seen: record.atLoad,
       marks: rowNames(marks),
+      stderr,
     };
   } finally {
     await stopTree(child);
@@ -257,7 +262,18 @@ async function measure(standIn, rtt) {
   console.log('\nThe timeline of one start, ms since the spawn: the median of each mark over the runs, the time ' +
     'since the mark before (+), and the typical run (its load nearest the median). Process starts to within 10 ms; ' +
     '"main page" marks are the page\'s own timing, and its fetch of the ping starting is its script running.');
-  for (const contender of contenders) console.log(`\n${contender.name}\n\n${timelineTable(results[contender.name])}`);
+  for (const contender of contenders) {
+    const rows = results[contender.name];
+    console.log(`\n${contender.name}\n\n${timelineTable(rows)}`);
+    // A start over 1.5 times the median: what its processes wrote may say why.
+    const slowest = rows.reduce((worst, r) => (r.loaded > worst.loaded ? r : worst));
+    if (slowest.loaded > 1.5 * median(rows.map((r) => r.loaded))) {
+      const lines = slowest.stderr.split('\n').filter((line) => line.trim() && !line.startsWith('dbus-daemon'));
+      if (lines.length === 0) console.log(`\nThe slowest start of ${contender.name} wrote nothing to stderr.`);
+      else console.log(`\nWhat the slowest start of ${contender.name} wrote to stderr (last ${Math.min(lines.length, 30)} of ${lines.length} lines):`);
+      for (const line of lines.slice(-30)) console.log(`    ${line}`);
+    }
+  }
 }
 
 // Over the network: the times in round trips, the distance to the floor in
