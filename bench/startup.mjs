@@ -9,7 +9,7 @@
 // Usage: node bench/startup.mjs --programs BUILD/bench-programs.json
 //          [--runs 7] [--settle 3] [--chromium /usr/bin/chromium | --no-chromium]
 //          [--only tovra,floor] [--per-process] [--variant NAME=EXECUTABLE ...]
-//          [--network --tls DIR [--rtt 40,150] [--protocols h1,h2]]
+//          [--network --tls DIR [--rtt 40,150] [--protocols h1,h2]] [--stacks DIR]
 // --network measures over TLS and an added round-trip time instead of plain
 // loopback, for each round trip and protocol in turn (see network_link.mjs;
 // scripts/bench.sh --network sets up the private network and trust), and
@@ -21,18 +21,21 @@
 // After the figures, the timeline of one start of each program (see
 // timeline.mjs): its own marks, its processes' starts, the stand-in's and the
 // pages' times.
+// --stacks DIR: a start still not loaded 3 s after its spawn has the stacks
+// of every thread of its processes written to DIR (with gdb), once: where a
+// slow start waits.
 // Needs a display (DISPLAY) and, to read physical page numbers, root.
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { parseArgs } from 'node:util';
 import { startStandIn } from './stand_in.mjs';
-import { measureTree, treeCpuMs } from './process_tree.mjs';
+import { measureTree, treeCpuMs, treePids } from './process_tree.mjs';
 import { CHROMIUM_FLAGS, cpuTicks, freshProfile, sleep, stopTree } from './harness.mjs';
 import { openLink } from './network_link.mjs';
-import { processStarts, readTimeline, rowNames, timelineTable } from './timeline.mjs';
+import { readTimeline, watchProcesses, rowNames, timelineTable } from './timeline.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -49,6 +52,7 @@ const { values: options } = parseArgs({
     tls: { type: 'string' },
     rtt: { type: 'string', default: '40,150' },
     protocols: { type: 'string', default: 'h1,h2' },
+    stacks: { type: 'string' },
   },
 });
 if (!options.programs) {
@@ -137,6 +141,31 @@ async function untilQuiet() {
   }
 }
 
+const STACKS_AFTER_MS = 3000;
+let slowStarts = 0;
+
+// Every thread's stack in each process of the tree, one file per process
+// (gdb stops a process while it reads it: the start is slow already).
+async function writeStacks(root, label) {
+  mkdirSync(options.stacks, { recursive: true });
+  const stacksOf = (pid) => new Promise((resolve) => {
+    execFile('gdb', ['-p', String(pid), '-batch', '-ex', 'thread apply all bt'], { timeout: 30000, maxBuffer: 1 << 24 },
+      (error, stdout, stderr) => resolve(`${stdout}${stderr}${error ? `\n(gdb: ${error.message})` : ''}`));
+  });
+  const pids = treePids(root);
+  const texts = await Promise.all(pids.map(stacksOf));
+  pids.forEach((pid, i) => {
+    let name = '?';
+    try {
+      name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {
+      // ended meanwhile
+    }
+    writeFileSync(join(options.stacks, `${label}-${pid}-${name}.txt`), texts[i]);
+  });
+  console.log(`(${label}: not loaded ${STACKS_AFTER_MS} ms after the spawn; stacks of its ${pids.length} processes in ${options.stacks})`);
+}
+
 // In a network namespace with loopback alone GIO reports no network, and
 // WebKit pages then see navigator.onLine false.
 const profileEnv = () => (link ? { GIO_USE_NETWORK_MONITOR: 'base' } : {});
@@ -158,9 +187,18 @@ async function runOnce(contender, standIn) {
   child.on('exit', (code, signal) => { exited = signal ?? code; });
   try {
     const deadline = spawnedAt + timeoutMs;
-    while (record.loaded === null && exited === null && performance.now() < deadline) await sleep(10);
+    const processes = watchProcesses(child.pid, () => performance.now() - spawnedAt);
+    let stacksTaken = !options.stacks;
+    while (record.loaded === null && exited === null && performance.now() < deadline) {
+      processes.poll();
+      if (!stacksTaken && performance.now() - spawnedAt > STACKS_AFTER_MS) {
+        stacksTaken = true;
+        await writeStacks(child.pid, `${contender.name}-slow${++slowStarts}`);
+      }
+      await sleep(10);
+    }
     const cpu = treeCpuMs(child.pid);
-    const starts = record.loaded === null ? [] : processStarts(child.pid);
+    processes.poll();
     if (record.loaded === null) {
       throw new Error(`${contender.name}: ${exited !== null ? `exited (${exited})` : 'timed out'} before the web app page loaded`);
     }
@@ -168,7 +206,7 @@ async function runOnce(contender, standIn) {
     const memory = measureTree(child.pid, { perProcess: options['per-process'] });
     const sinceSpawn = (at) => at - spawnedAt;
     const marks = [
-      ...readTimeline(timelineFile, spawnNs), ...starts,
+      ...readTimeline(timelineFile, spawnNs), ...processes.marks(),
       ...[['stand-in: ping received', record.ping], ['stand-in: web app page requested', record.page]]
         .filter(([, at]) => at !== null).map(([name, at]) => ({ name, ms: sinceSpawn(at) })),
       ...record.pageMarks.map((mark) => ({ name: mark.name, ms: sinceSpawn(mark.at) })),

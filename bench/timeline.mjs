@@ -3,8 +3,7 @@
 // clock on Linux), the start of each process of its tree and what the
 // stand-in and the pages saw, all in ms since the spawn; then the median of
 // each mark over the runs and one typical run, as a table.
-import { readFileSync } from 'node:fs';
-import { treePids } from './process_tree.mjs';
+import { readFileSync, readdirSync } from 'node:fs';
 
 const TICK_MS = 10;  // /proc's start times count clock ticks of 1/USER_HZ (100) s
 
@@ -28,29 +27,78 @@ export function readTimeline(path, spawnNs) {
   }
 }
 
-function startTicks(pid) {
+function statFields(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);  // starttime, field 22
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');  // from the state, field 3, on
 }
+
+const startTicks = (pid) => Number(statFields(pid)[19]);  // starttime, field 22
 
 function commandName(pid) {
   const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
   return first.slice(first.lastIndexOf('/') + 1);
 }
 
-// When each process under `root` started, against the root's own start
-// (its fork, at the spawn): whole clock ticks, so to within 10 ms.
-export function processStarts(root) {
-  const rootTicks = startTicks(root);
-  const marks = [];
-  for (const pid of treePids(root).slice(1)) {
-    try {
-      marks.push({ name: `process started ${commandName(pid)}`, ms: (startTicks(pid) - rootTicks) * TICK_MS });
-    } catch {
-      // The process ended while the table was read.
-    }
+// The children of a process, whichever of its threads started them.
+function childrenOf(pid) {
+  const children = [];
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    const listed = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+    if (listed) children.push(...listed.split(' ').map(Number));
   }
-  return marks;
+  return children;
+}
+
+// Every process that `root`'s tree starts while `poll` is called, and which
+// of them ended: a helper that dies and is started again shows as two
+// starts and an end. Each poll reads only the tree's own /proc entries, so
+// polling every few milliseconds costs the machine little. Starts are to
+// within a clock tick (10 ms) of the fork; ends to within a poll.
+export function watchProcesses(root, now) {
+  const rootTicks = startTicks(root);
+  const seen = new Map();  // pid → { name, startMs, endMs }
+  const alive = (pid) => {
+    try {
+      return statFields(pid)[0] !== 'Z';
+    } catch {
+      return false;
+    }
+  };
+  const poll = () => {
+    const queue = [root];
+    const current = new Set();
+    while (queue.length) {
+      const pid = queue.shift();
+      let children = [];
+      try {
+        children = childrenOf(pid);
+      } catch {
+        continue;  // it ended while it was read
+      }
+      for (const child of children) {
+        current.add(child);
+        queue.push(child);
+        if (seen.has(child)) continue;
+        try {
+          seen.set(child, { name: commandName(child), startMs: (startTicks(child) - rootTicks) * TICK_MS, endMs: null });
+        } catch {
+          // gone before it could be named: too short to matter here
+        }
+      }
+    }
+    for (const [pid, entry] of seen) {
+      if (entry.endMs === null && (!current.has(pid) || !alive(pid))) entry.endMs = now();
+    }
+  };
+  const marks = () => {
+    const list = [];
+    for (const { name, startMs, endMs } of seen.values()) {
+      list.push({ name: `process started ${name}`, ms: startMs });
+      if (endMs !== null) list.push({ name: `process ended ${name}`, ms: endMs });
+    }
+    return list;
+  };
+  return { poll, marks };
 }
 
 // What an address is to the run: the stand-in's start page, ping or web app

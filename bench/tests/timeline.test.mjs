@@ -1,9 +1,12 @@
 // The timeline's reading: the marks file against the spawn, the pages' load
 // report, rows named by what their address is, and the table's median and
-// typical run.
+// typical run; the watch over a program's processes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseTimeline, rowNames, timelineTable } from '../timeline.mjs';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { parseTimeline, rowNames, timelineTable, watchProcesses } from '../timeline.mjs';
 import { readLoadReport } from '../stand_in.mjs';
 
 test('marks are read in ms since the spawn, and broken lines are skipped', () => {
@@ -48,4 +51,31 @@ test('the table gives each mark\'s median, the step from the one before, the typ
     '| toolkit ready | 50 | 48 | 50 | 90 |',
     '| window drawn | 300 | 250 | 310 | 300 |',
   ]);
+});
+
+test('the process watch sees helpers start and end, including grandchildren', async () => {
+  // cat ends when its input closes; sleep, a grandchild, runs on.
+  // (A job started with & reads /dev/null unless told otherwise.)
+  const root = spawn('sh', ['-c', 'exec 3<&0; cat <&3 >/dev/null & sh -c "sleep 30; :" & wait'],
+    { stdio: ['pipe', 'ignore', 'ignore'], detached: true });
+  try {
+    const watch = watchProcesses(root.pid, () => 0);
+    const until = async (done) => {
+      for (let i = 0; i < 500 && !done(); i++) {
+        watch.poll();
+        await sleep(10);
+      }
+      assert.ok(done(), 'the watch never saw it');
+    };
+    const names = () => watch.marks().map((m) => m.name);
+    await until(() => names().includes('process started cat') && names().includes('process started sleep'));
+    assert.ok(!names().some((n) => n.startsWith('process ended')));
+    root.stdin.end();
+    await until(() => names().includes('process ended cat'));
+    assert.ok(!names().includes('process ended sleep'));
+  } finally {
+    const exited = once(root, 'exit');
+    process.kill(-root.pid, 'SIGKILL');
+    await exited;
+  }
 });
