@@ -36,22 +36,27 @@ const startTicks = (pid) => Number(statFields(pid)[19]);  // starttime, field 22
 
 function commandName(pid) {
   const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
-  return first.slice(first.lastIndexOf('/') + 1);
+  return first.slice(first.lastIndexOf('/') + 1) || readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
 }
 
 // The children of a process, whichever of its threads started them.
 function childrenOf(pid) {
   const children = [];
   for (const task of readdirSync(`/proc/${pid}/task`)) {
-    const listed = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
-    if (listed) children.push(...listed.split(' ').map(Number));
+    try {
+      const listed = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+      if (listed) children.push(...listed.split(' ').map(Number));
+    } catch {
+      // the thread ended meanwhile (its children went to another thread)
+    }
   }
   return children;
 }
 
 // Every process that `root`'s tree starts while `poll` is called, and which
 // of them ended: a helper that dies and is started again shows as two
-// starts and an end. Each poll reads only the tree's own /proc entries, so
+// starts and an end. A process is named by what it runs when last seen
+// (right after its fork it is still a copy of its parent). Each poll reads only the tree's own /proc entries, so
 // polling every few milliseconds costs the machine little. Starts are to
 // within a clock tick (10 ms) of the fork; ends to within a poll.
 export function watchProcesses(root, now) {
@@ -66,7 +71,6 @@ export function watchProcesses(root, now) {
   };
   const poll = () => {
     const queue = [root];
-    const current = new Set();
     while (queue.length) {
       const pid = queue.shift();
       let children = [];
@@ -76,18 +80,18 @@ export function watchProcesses(root, now) {
         continue;  // it ended while it was read
       }
       for (const child of children) {
-        current.add(child);
         queue.push(child);
-        if (seen.has(child)) continue;
         try {
-          seen.set(child, { name: commandName(child), startMs: (startTicks(child) - rootTicks) * TICK_MS, endMs: null });
+          const name = commandName(child);
+          if (seen.has(child)) seen.get(child).name = name;
+          else seen.set(child, { name, startMs: (startTicks(child) - rootTicks) * TICK_MS, endMs: null });
         } catch {
-          // gone before it could be named: too short to matter here
+          // ended while it was read; a process never named is too short to matter here
         }
       }
     }
     for (const [pid, entry] of seen) {
-      if (entry.endMs === null && (!current.has(pid) || !alive(pid))) entry.endMs = now();
+      if (entry.endMs === null && !alive(pid)) entry.endMs = now();
     }
   };
   const marks = () => {
