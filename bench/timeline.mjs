@@ -34,8 +34,10 @@ function statFields(pid) {
 
 const startTicks = (pid) => Number(statFields(pid)[19]);  // starttime, field 22
 
+// The executable's name; some programs write their whole command line over
+// the first argument, spaces and all.
 function commandName(pid) {
-  const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+  const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].split(' ')[0];
   return first.slice(first.lastIndexOf('/') + 1) || readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
 }
 
