@@ -25,7 +25,7 @@
 // of every thread of its processes written to DIR (with gdb), once: where a
 // slow start waits.
 // Needs a display (DISPLAY) and, to read physical page numbers, root.
-import { execFile, spawn } from 'node:child_process';
+import { execFile, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -71,6 +71,10 @@ const timeoutMs = Number(options.timeout) * 1000;
 const webUrl = new URL(programs.web_url);
 if (!options.network && webUrl.hostname !== '127.0.0.1') {
   console.error(`tovra was built for ${programs.web_url}; the benchmark needs a build for http://127.0.0.1:PORT`);
+  process.exit(2);
+}
+if (options.stacks && spawnSync('gdb', ['--version']).error) {
+  console.error('--stacks needs gdb (Debian package gdb)');
   process.exit(2);
 }
 if (options.network && (webUrl.protocol !== 'https:' || !options.tls)) {
