@@ -58,9 +58,10 @@ function childrenOf(pid) {
 // Every process that `root`'s tree starts while `poll` is called, and which
 // of them ended: a helper that dies and is started again shows as two
 // starts and an end. A process is named by what it runs when last seen
-// (right after its fork it is still a copy of its parent). Each poll reads only the tree's own /proc entries, so
-// polling every few milliseconds costs the machine little. Starts are to
-// within a clock tick (10 ms) of the fork; ends to within a poll.
+// alive (right after its fork it is still a copy of its parent). Each poll
+// reads only the tree's own /proc entries, so polling every few
+// milliseconds costs the machine little. Starts are to within a clock tick
+// (10 ms) of the fork; ends to within a poll.
 export function watchProcesses(root, now) {
   const rootTicks = startTicks(root);
   const seen = new Map();  // pid → { name, startMs, endMs }
@@ -83,6 +84,7 @@ export function watchProcesses(root, now) {
       }
       for (const child of children) {
         queue.push(child);
+        if (seen.has(child) && !alive(child)) continue;  // an exited one keeps its name
         try {
           const name = commandName(child);
           if (seen.has(child)) seen.get(child).name = name;
