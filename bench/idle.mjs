@@ -19,7 +19,7 @@ import { parseArgs } from 'node:util';
 import { startDisplay } from '../tests/e2e/lib/display.mjs';
 import { run } from '../tests/e2e/lib/process.mjs';
 import { CHROMIUM_FLAGS, cpuTicks, freshProfile, sleep, stopTree } from './harness.mjs';
-import { treeCpuMs } from './process_tree.mjs';
+import { cpuMs, treeCpuMs } from './process_tree.mjs';
 import { readConnectionPage, startIdleStandIn } from './idle_stand_in.mjs';
 
 const { values: options } = parseArgs({
@@ -78,22 +78,16 @@ const xdotool = async (...args) => {
   return stdout.trim();
 };
 
-function cpuMsOf(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
-}
-
 // CPU over wall time of the tree and of the X server, and the machine's
 // idle share, over `seconds`.
 async function sample(child) {
-  const [tree, server, machine, start] = [treeCpuMs(child.pid), cpuMsOf(display.serverPid), cpuTicks(), Date.now()];
+  const [tree, server, machine, start] = [treeCpuMs(child.pid), cpuMs(display.serverPid), cpuTicks(), Date.now()];
   await sleep(seconds * 1000);
   const wall = Date.now() - start;
   const after = cpuTicks();
   return {
     tree: ((treeCpuMs(child.pid) - tree) / wall) * 100,
-    server: ((cpuMsOf(display.serverPid) - server) / wall) * 100,
+    server: ((cpuMs(display.serverPid) - server) / wall) * 100,
     idle: ((after.idle - machine.idle) / (after.total - machine.total)) * 100,
   };
 }

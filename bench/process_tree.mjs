@@ -8,11 +8,20 @@ import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:f
 
 const PAGE = 4096;
 
-function parentOf(pid) {
+// The fields of /proc/PID/stat from the state (field 3) on: the command
+// name before them may hold spaces and parentheses.
+export function statFields(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  // The command name may hold spaces and parentheses; the fields after
-  // its closing parenthesis are state, then the parent id.
-  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+const parentOf = (pid) => Number(statFields(pid)[1]);
+
+// The executable's name; some programs write their whole command line over
+// the first argument, spaces and all.
+export function commandName(pid) {
+  const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].split(' ')[0];
+  return first.slice(first.lastIndexOf('/') + 1) || readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
 }
 
 // The process `root` and all its descendants.
@@ -41,9 +50,8 @@ export function treePids(root) {
 const TICKS_PER_SECOND = 100;  // USER_HZ on Linux
 
 // User and system CPU time of one process so far, in milliseconds.
-function cpuMs(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+export function cpuMs(pid) {
+  const fields = statFields(pid);
   return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;  // utime, stime
 }
 
@@ -76,8 +84,7 @@ function pssBytes(pid) {
 // ended meanwhile. A zombie has no memory and no descriptors left.
 export function processFigures(pid) {
   try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
+    const state = statFields(pid)[0];
     const threads = Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
     if (state === 'Z') return { pid, name: '', state, pssBytes: 0, privateBytes: 0, fds: 0, threads };
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
@@ -141,11 +148,6 @@ function addFrames(pid, frames) {
     closeSync(fd);
   }
   return sawFrame || !sawPresent;
-}
-
-function commandName(pid) {
-  const words = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-  return words[0].slice(words[0].lastIndexOf('/') + 1);
 }
 
 // With `perProcess`, also each process's own share: its command, CPU time,

@@ -32,7 +32,7 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { parseArgs } from 'node:util';
 import { startStandIn } from './stand_in.mjs';
-import { measureTree, treeCpuMs, treePids } from './process_tree.mjs';
+import { commandName, measureTree, treeCpuMs, treePids } from './process_tree.mjs';
 import { CHROMIUM_FLAGS, cpuTicks, freshProfile, sleep, stopTree } from './harness.mjs';
 import { openLink } from './network_link.mjs';
 import { readTimeline, watchProcesses, rowNames, timelineTable } from './timeline.mjs';
@@ -161,7 +161,7 @@ async function writeStacks(root, label) {
   pids.forEach((pid, i) => {
     let name = '?';
     try {
-      name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      name = commandName(pid);
     } catch {
       // ended meanwhile
     }

@@ -4,6 +4,7 @@
 // stand-in and the pages saw, all in ms since the spawn; then the median of
 // each mark over the runs and one typical run, as a table.
 import { readFileSync, readdirSync } from 'node:fs';
+import { commandName, statFields } from './process_tree.mjs';
 
 const TICK_MS = 10;  // /proc's start times count clock ticks of 1/USER_HZ (100) s
 
@@ -27,19 +28,7 @@ export function readTimeline(path, spawnNs) {
   }
 }
 
-function statFields(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');  // from the state, field 3, on
-}
-
 const startTicks = (pid) => Number(statFields(pid)[19]);  // starttime, field 22
-
-// The executable's name; some programs write their whole command line over
-// the first argument, spaces and all.
-function commandName(pid) {
-  const first = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].split(' ')[0];
-  return first.slice(first.lastIndexOf('/') + 1) || readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-}
 
 // The children of a process, whichever of its threads started them.
 function childrenOf(pid) {
